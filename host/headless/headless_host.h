@@ -1,0 +1,52 @@
+// The headless host: no window, no device. A script supplies the input; emulated time moves by
+// one frame at every retrace; shots and the sound output go to files. Deterministic.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/headless/script.h"
+#include "platform/host.h"
+
+namespace host {
+
+class WavWriter;
+
+class HeadlessHost : public platform::Host {
+public:
+    // After the script has run out, the run ends (exit code 3) once this many frames more pass.
+    static constexpr int FRAMES_AFTER_SCRIPT = 600;
+
+    HeadlessHost(std::vector<ScriptCommand> script, std::filesystem::path shots_dir,
+                 std::string wav_path);
+    ~HeadlessHost() override;
+
+    void retrace(platform::Pc& pc) override;
+    void finish(platform::Pc& pc, int exit_code) override;
+
+    // Writes NAME.png (and NAME.txt in a text mode) into the shots folder.
+    void shot(platform::Pc& pc, const std::string& name);
+
+private:
+    void run_commands(platform::Pc& pc);
+
+    std::vector<ScriptCommand> script_;
+    size_t next_ = 0;
+    int wait_ = 0;
+    int frames_after_end_ = 0;
+    struct Release {
+        platform::KeyCode key;
+        bool shift;
+        bool button;
+    };
+    std::vector<Release> releases_;  // what a tap or click lets go at the next retrace
+    uint16_t buttons_ = 0;
+    std::filesystem::path shots_;
+    std::unique_ptr<WavWriter> wav_;
+    uint64_t sample_remainder_ = 0;
+    std::vector<int16_t> audio_;
+};
+
+}  // namespace host

@@ -1,0 +1,108 @@
+#include "host/headless/script.h"
+
+#include <sstream>
+
+namespace host {
+
+namespace {
+
+[[noreturn]] void fail(int line, const std::string& text, const std::string& why) {
+    throw ScriptError("script line " + std::to_string(line) + ": " + why + ": '" + text + "'");
+}
+
+int parse_int(int line, const std::string& text, const std::string& word, bool allow_negative) {
+    size_t used = 0;
+    int v = 0;
+    try {
+        v = std::stoi(word, &used);
+    } catch (const std::exception&) {
+        fail(line, text, "not a number");
+    }
+    if (used != word.size() || (!allow_negative && v < 0)) fail(line, text, "not a number");
+    return v;
+}
+
+}  // namespace
+
+std::vector<ScriptCommand> parse_script(const std::string& text) {
+    std::vector<ScriptCommand> out;
+    std::istringstream in(text);
+    std::string raw;
+    int line = 0;
+    while (std::getline(in, raw)) {
+        ++line;
+        std::string s = raw;
+        if (auto hash = s.find('#'); hash != std::string::npos) s.erase(hash);
+        while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.pop_back();
+        size_t start = s.find_first_not_of(" \t");
+        if (start == std::string::npos) continue;
+        s.erase(0, start);
+        std::istringstream words(s);
+        std::string verb;
+        words >> verb;
+        std::vector<std::string> args;
+        for (std::string w; words >> w;) args.push_back(w);
+        ScriptCommand c{};
+        c.line = line;
+        auto want = [&](size_t n) {
+            if (args.size() != n) fail(line, raw, "expected " + std::to_string(n) + " argument(s)");
+        };
+        if (verb == "frames") {
+            want(1);
+            c.kind = ScriptCommand::frames;
+            c.count = parse_int(line, raw, args[0], false);
+            out.push_back(c);
+        } else if (verb == "key" || verb == "down" || verb == "up") {
+            want(1);
+            auto key = platform::key_by_name(args[0]);
+            if (!key) fail(line, raw, "unknown key name");
+            c.kind = verb == "key" ? ScriptCommand::tap : verb == "down" ? ScriptCommand::down : ScriptCommand::up;
+            c.key = *key;
+            out.push_back(c);
+        } else if (verb == "type") {
+            std::string rest = s.substr(4);
+            if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+            for (char ch : rest) {
+                auto typed = platform::key_for_character(ch);
+                if (!typed) fail(line, raw, std::string("cannot type '") + ch + "'");
+                ScriptCommand t = c;
+                t.kind = ScriptCommand::tap;
+                t.key = typed->key;
+                t.shift = typed->shift;
+                out.push_back(t);
+            }
+        } else if (verb == "mouse") {
+            want(2);
+            c.kind = ScriptCommand::mouse;
+            c.dx = parse_int(line, raw, args[0], true);
+            c.dy = parse_int(line, raw, args[1], true);
+            out.push_back(c);
+        } else if (verb == "button") {
+            want(2);
+            c.kind = ScriptCommand::button;
+            if (args[0] == "left") c.button_mask = 1;
+            else if (args[0] == "right") c.button_mask = 2;
+            else fail(line, raw, "button must be left or right");
+            if (args[1] == "down") c.pressed = true;
+            else if (args[1] == "up") c.pressed = false;
+            else fail(line, raw, "button state must be down or up");
+            out.push_back(c);
+        } else if (verb == "click") {
+            want(0);
+            c.kind = ScriptCommand::click;
+            out.push_back(c);
+        } else if (verb == "shot") {
+            want(1);
+            if (args[0].find('/') != std::string::npos || args[0] == "." || args[0] == "..")
+                fail(line, raw, "a shot name is a plain file name");
+            c.kind = ScriptCommand::shot;
+            c.name = args[0];
+            out.push_back(c);
+        } else {
+            fail(line, raw, "unknown command");
+        }
+    }
+    return out;
+}
+
+}  // namespace host

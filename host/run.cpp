@@ -1,0 +1,126 @@
+#include "host/run.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "host/headless/headless_host.h"
+#include "host/sdl/sdl_host.h"
+#include "platform/host.h"
+
+namespace host {
+
+namespace {
+
+void print_help(const char* name) {
+    std::cout << name << " runs on a stand-in PC in a window with sound, or headless.\n"
+                 "It reads its files from the current directory and takes no arguments.\n\n"
+                 "Settings (environment variables):\n"
+                 "  MAGAZINE_HOST=window|headless   the host (default: window)\n"
+                 "  MAGAZINE_MACHINE=\"...\"          the hardware profile, for example\n"
+                 "      \"vesa=1 vesa_status=004F granularity=64 emm=1 ems_pages=256 mouse=1 gus=1 gus_port=240\"\n"
+                 "  MAGAZINE_SCALE=N                  window host: initial scale of the 640x480 picture\n"
+                 "  MAGAZINE_SCRIPT=FILE              headless: the input script\n"
+                 "  MAGAZINE_SHOTS=DIR                headless: where shots go (default: current directory)\n"
+                 "  MAGAZINE_WAV=FILE                 headless: the sound output as a 48 kHz WAV file\n"
+                 "  ULTRASND=240,3,3,5,5              the sound card's DOS variable (default: the profile's card)\n\n"
+                 "Keys of the window host (they never reach the program):\n"
+                 "  Alt+Enter  fullscreen      Ctrl+F5   screenshot (PNG in the current directory)\n"
+                 "  Ctrl+F6    start/stop recording the sound to a WAV file\n"
+                 "  Ctrl+F10   release the captured mouse (a click captures it)\n"
+                 "  Closing the window ends the program with exit code 0.\n";
+}
+
+std::string read_file(const char* path, bool& ok) {
+    std::ifstream in(path, std::ios::binary);
+    ok = static_cast<bool>(in);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+std::vector<std::string> dos_environment(const platform::MachineProfile& profile,
+                                         const char* host_ultrasnd) {
+    std::vector<std::string> env = {"COMSPEC=C:\\COMMAND.COM", "PROMPT=$p$g", "PATH=C:\\DOS;C:\\"};
+    if (host_ultrasnd) {
+        env.push_back(std::string("ULTRASND=") + host_ultrasnd);
+    } else if (profile.gus) {
+        char port[8];
+        std::snprintf(port, sizeof port, "%X", profile.gus_port);
+        env.push_back(std::string("ULTRASND=") + port + ",3,3,5,5");
+    }
+    return env;
+}
+
+int run_program(const char* program_name, int argc, char** argv, Program program) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            print_help(program_name);
+            return 0;
+        }
+    }
+    platform::MachineProfile profile;
+    if (const char* m = std::getenv("MAGAZINE_MACHINE")) {
+        try {
+            profile = platform::parse_machine_profile(m);
+        } catch (const platform::ProfileError& e) {
+            std::cerr << program_name << ": MAGAZINE_MACHINE: " << e.what() << "\n";
+            return 2;
+        }
+    }
+    const char* host_name = std::getenv("MAGAZINE_HOST");
+    std::string host_kind = host_name ? host_name : "window";
+    std::unique_ptr<platform::Host> host;
+    if (host_kind == "headless") {
+        std::vector<ScriptCommand> script;
+        if (const char* path = std::getenv("MAGAZINE_SCRIPT")) {
+            bool ok = false;
+            std::string text = read_file(path, ok);
+            if (!ok) {
+                std::cerr << program_name << ": cannot read MAGAZINE_SCRIPT file " << path << "\n";
+                return 2;
+            }
+            try {
+                script = parse_script(text);
+            } catch (const ScriptError& e) {
+                std::cerr << program_name << ": " << path << ": " << e.what() << "\n";
+                return 2;
+            }
+        }
+        const char* shots = std::getenv("MAGAZINE_SHOTS");
+        const char* wav = std::getenv("MAGAZINE_WAV");
+        host = std::make_unique<HeadlessHost>(std::move(script), shots ? shots : ".", wav ? wav : "");
+    } else if (host_kind == "window") {
+        std::string error;
+        host = make_sdl_host(program_name, error);
+        if (!host) {
+            std::cerr << program_name << ": cannot open a window (" << error
+                      << "); to run without a display set MAGAZINE_HOST=headless\n";
+            return 1;
+        }
+    } else {
+        std::cerr << program_name << ": MAGAZINE_HOST must be window or headless, not '" << host_kind << "'\n";
+        return 2;
+    }
+
+    const char* ultrasnd = profile.gus ? std::getenv("ULTRASND") : nullptr;
+    platform::Pc pc(*host, profile, std::filesystem::current_path(), dos_environment(profile, ultrasnd));
+    host->start(pc);
+    int code = 0;
+    try {
+        code = program(pc);
+    } catch (const platform::ProgramExit& e) {
+        code = e.code;
+    } catch (const platform::HostStop& e) {
+        if (!e.message.empty()) std::cerr << program_name << ": " << e.message << "\n";
+        code = e.code;
+    }
+    host->finish(pc, code);
+    return code;
+}
+
+}  // namespace host

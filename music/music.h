@@ -1,0 +1,114 @@
+// The music records of one run: the card, the loaded song, the player and its 8 channels.
+// music_interrupt works on these from the timer interrupt; the main flow changes them only with
+// the handler removed or with interrupts disabled.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/pc.h"
+
+namespace music {
+
+constexpr int CHANNEL_COUNT = 8;
+constexpr int SAMPLE_SLOTS = 31;
+constexpr uint16_t MODULE_HEADER_BYTES = 1084;
+constexpr uint16_t PATTERN_BYTES = 2048;
+constexpr uint16_t ROW_BYTES = 32;
+constexpr uint32_t STAGING_BYTES = 65536;
+constexpr uint8_t MASTER_VOLUME = 64;
+constexpr uint16_t TIMER_DIVISOR = 1193;
+constexpr uint16_t CHAIN_INTERVAL = 55;
+constexpr uint16_t VOICE_UPDATE_DELAY = 4;
+constexpr uint16_t DEFAULT_TICK_HZ = 50;
+constexpr int MIXED_VOICES = 20;
+constexpr uint8_t MIX_MUSIC_ON = 1;
+constexpr uint8_t MIX_MUSIC_OFF = 3;
+
+enum LoadStatus : uint8_t { LOAD_OK = 0, LOAD_OPEN_FAILED = 1, LOAD_NO_MEMORY = 3 };
+enum Trigger : uint8_t { TRIGGER_NONE = 0, TRIGGER_SAMPLE = 1, TRIGGER_NOTE = 2 };
+
+struct CardState {
+    uint16_t base_port = 0;
+    uint32_t dram_next = 0;  // 24 bits used
+    std::array<uint16_t, 909> frequency_table{};  // FrequencyTable, built by init_card
+};
+
+struct SampleInfo {
+    uint32_t dram_start = 0;  // 24 bits used
+    uint16_t length = 0;
+    uint8_t finetune = 0;
+    uint8_t volume = 0;
+    uint16_t loop_start = 0;
+    uint16_t loop_length = 0;
+};
+
+struct ModuleSong {
+    uint8_t song_length = 0;
+    uint8_t restart_position = 0;
+    std::array<uint8_t, 128> orders{};
+    uint8_t pattern_count = 0;
+    uint8_t* patterns = nullptr;          // pattern memory (conventional memory of the PC)
+    uint16_t pattern_segment = 0;         // its segment, for free_memory
+    bool patterns_held = false;
+    std::array<SampleInfo, SAMPLE_SLOTS> samples{};
+    LoadStatus status = LOAD_OK;
+    std::array<uint8_t, MODULE_HEADER_BYTES> header{};  // the last header read
+    uint8_t channel_count = CHANNEL_COUNT;
+    uint8_t master_volume = MASTER_VOLUME;
+};
+
+struct PlayerState {
+    uint16_t speed = 0;
+    uint16_t tick_countdown = 0;
+    uint16_t row = 0;
+    uint16_t order_position = 0;
+    uint8_t break_row = 0;
+    uint32_t row_offset = 0;  // row_pointer, as an offset into the pattern memory
+    uint32_t tick_step = 0;
+    uint32_t tick_phase = 0;
+    uint16_t since_tick = 0;
+    uint16_t chain_countdown = 0;
+    platform::InterruptVector saved_timer_handler{};
+};
+
+struct ChannelState {
+    uint32_t start_address = 0;
+    uint16_t frequency = 0;
+    uint8_t volume = 0;
+    uint8_t tick_start_volume = 0;
+    uint8_t finetune = 0;
+    uint16_t loop_start = 0;
+    uint16_t loop_length = 0;
+    uint16_t end_offset = 0;
+    uint16_t period = 0;
+    uint8_t effect = 0;
+    uint8_t param = 0;
+    uint8_t vibrato_position = 0;
+    uint8_t vibrato_depth = 0;
+    uint8_t vibrato_speed = 0;
+    uint16_t target_period = 0;
+    uint8_t porta_speed = 0;
+    uint16_t row_tick = 0;
+    uint8_t sample = 0;
+    uint8_t previous_sample = 0;
+    std::array<uint16_t, 3> arpeggio_periods{};
+    uint8_t arpeggio_step = 0;
+    uint8_t trigger = TRIGGER_NONE;
+    uint8_t voice_mode = 0;
+    uint16_t sample_offset = 0;
+};
+
+// Everything the music subsystem keeps for one run of the magazine.
+struct Music {
+    explicit Music(platform::Pc& pc_) : pc(pc_) {}
+    platform::Pc& pc;
+    bool available = false;  // MusicAvailable
+    uint16_t card_port = 0;  // CardPort
+    CardState card;
+    ModuleSong song;
+    PlayerState player;
+    std::array<ChannelState, CHANNEL_COUNT> channels{};
+};
+
+}  // namespace music

@@ -1,0 +1,47 @@
+// The PC's I/O port space. Devices (the sound chip, the timer, ...) attach to a range of ports;
+// a read of a port no device answers gives FFh, a write to it is lost.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+class PortDevice {
+public:
+    virtual ~PortDevice() = default;
+    virtual uint8_t in8(uint16_t port) = 0;
+    virtual void out8(uint16_t port, uint8_t value) = 0;
+    // A 16-bit access; by default the low byte at port, the high byte at port + 1.
+    virtual uint16_t in16(uint16_t port) {
+        uint8_t lo = in8(port);
+        return static_cast<uint16_t>(lo | (in8(static_cast<uint16_t>(port + 1)) << 8));
+    }
+    virtual void out16(uint16_t port, uint16_t value) {
+        out8(port, static_cast<uint8_t>(value));
+        out8(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+    }
+};
+
+class PortBus {
+public:
+    // Attaches a device for ports first..last (inclusive). A later attachment covering the same
+    // ports takes precedence (a test can put a recording device over the real one).
+    void attach(uint16_t first, uint16_t last, PortDevice* device);
+    void detach(PortDevice* device);
+
+    uint8_t in8(uint16_t port);
+    void out8(uint16_t port, uint8_t value);
+    uint16_t in16(uint16_t port);
+    void out16(uint16_t port, uint16_t value);
+
+private:
+    struct Range {
+        uint16_t first, last;
+        PortDevice* device;
+    };
+    PortDevice* find(uint16_t port) const;
+    std::vector<Range> ranges_;
+};
+
+}  // namespace platform

@@ -1,0 +1,52 @@
+// All state of one run of the magazine, created at its start.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "display/display.h"
+#include "music/music.h"
+#include "platform/pc.h"
+#include "reader/reader_state.h"
+#include "shell/screens.h"
+#include "voting/vote_form.h"
+
+namespace shell {
+
+constexpr uint16_t CACHE_PAGES = 64;
+constexpr uint8_t MENU_VOTE_COLOUR = 41;
+constexpr uint8_t MENU_EXIT_COLOUR = 49;
+
+using TextScreen = std::array<uint8_t, platform::TEXT_MEMORY_BYTES>;
+
+struct EmsCache {
+    uint16_t frame_segment = 0;
+    uint16_t handle = 0;
+    uint16_t page = 0;
+};
+
+struct MenuState {
+    uint8_t highlight_colour = 32;
+    uint8_t next_colour = 0;
+    uint16_t item_index = 0;
+    uint16_t saved_mouse_x = 0;
+    uint16_t saved_mouse_y = 0;
+};
+
+struct Magazine {
+    explicit Magazine(platform::Pc& pc_);
+    platform::Pc& pc;
+    display::Display display;
+    EmsCache cache;
+    MenuState menu;
+    TextScreen intro_screen;  // IntroScreen; later receives the end screen
+    reader::ReaderData reader;
+    voting::VoteForm vote;
+    music::Music music;
+};
+
+// The whole program: start-up, then the screens until the program exits. Returns the exit code.
+int run_magazine(platform::Pc& pc);
+
+}  // namespace shell

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/keyboard.h"
+#include "tests/support/test_pc.h"
+
+using test_support::TestPc;
+
+TEST(Console, DollarFirstPrintsNothing) {
+    TestPc t;
+    std::vector<uint8_t> before(t.pc->text_memory(), t.pc->text_memory() + 8000);
+    t.pc->print_string("$ignored");
+    EXPECT_EQ(0, std::memcmp(before.data(), t.pc->text_memory(), 8000));
+    EXPECT_EQ(0, t.pc->cursor_row());
+    EXPECT_EQ(0, t.pc->cursor_column());
+}
+
+TEST(Console, CarriageReturnLineFeedAndScrolling) {
+    TestPc t;
+    t.pc->print_string("ab\r\ncd$");
+    EXPECT_EQ('a', t.pc->text_memory()[0]);
+    EXPECT_EQ('c', t.pc->text_memory()[160]);
+    EXPECT_EQ(1, t.pc->cursor_row());
+    EXPECT_EQ(2, t.pc->cursor_column());
+    for (int i = 0; i < 30; ++i) t.pc->print_string("\n$");
+    EXPECT_EQ(24, t.pc->cursor_row());  // 80x25: the screen scrolled instead
+    EXPECT_EQ(' ', t.pc->text_memory()[160]);
+}
+
+TEST(Keyboard, ScanPortKeepsMakeCodeUntilRelease) {
+    TestPc t;
+    t.pc->key_event(0x01);
+    EXPECT_EQ(1, t.pc->read_scan_port());
+    EXPECT_EQ(1, t.pc->read_scan_port());
+    t.pc->key_event(0x81);
+    EXPECT_EQ(0x81, t.pc->read_scan_port());
+    // The key stays in the BIOS buffer for read_key.
+    ASSERT_EQ(1u, t.pc->key_buffer_size());
+    auto k = t.pc->read_key();
+    EXPECT_EQ(0x01, k.scan);
+    EXPECT_EQ(0x1B, k.character);
+}
+
+TEST(Keyboard, BufferHoldsFifteenKeys) {
+    TestPc t;
+    for (int i = 0; i < 20; ++i) test_support::tap_key(*t.pc, 0x1E);
+    EXPECT_EQ(15u, t.pc->key_buffer_size());
+}
+
+TEST(Keyboard, BiosCodesOfAUsKeyboard) {
+    struct Case {
+        uint8_t make;
+        bool extended, shift;
+        uint8_t scan, character;
+    } cases[] = {
+        {0x39, false, false, 0x39, ' '}, {0x1E, false, false, 0x1E, 'a'},
+        {0x1E, false, true, 0x1E, 'A'},  {0x02, false, true, 0x03, '!'},
+        {0x3B, false, false, 0x3B, 0},   {0x48, true, false, 0x48, 0},
+        {0x49, true, false, 0x49, 0},    {0x0E, false, false, 0x0E, 8},
+        {0x1C, false, false, 0x1C, 13},  {0x0F, false, false, 0x0F, 9},
+    };
+    for (const Case& c : cases) {
+        TestPc t;
+        if (c.shift) t.pc->key_event(0x2A);
+        test_support::tap_key(*t.pc, c.make, c.extended);
+        ASSERT_EQ(1u, t.pc->key_buffer_size()) << int(c.make);
+        auto k = t.pc->read_key();
+        EXPECT_EQ(c.scan == 0x03 ? 0x02 : c.scan, k.scan) << int(c.make);
+        EXPECT_EQ(c.character, k.character) << int(c.make);
+    }
+}
+
+TEST(Retrace, EveryCallIsOneFrame) {
+    TestPc t;
+    for (int i = 0; i < 5; ++i) t.pc->wait_retrace();
+    EXPECT_EQ(5u, t.host.retraces);
+}
+
+TEST(Ems, PresenceByTheDeviceName) {
+    TestPc with;
+    EXPECT_TRUE(with.pc->ems_present());
+    platform::MachineProfile none;
+    none.emm = false;
+    TestPc without(none);
+    EXPECT_FALSE(without.pc->ems_present());
+}
+
+TEST(Ems, MappedPagesShowTheirLogicalPage) {
+    TestPc t;
+    auto h = t.pc->ems_allocate(64);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(256 - 64, t.pc->ems_free_pages());
+    t.pc->ems_map_page(0, 3, *h);
+    t.pc->ems_physical_page(0)[0] = 42;
+    t.pc->ems_map_page(1, 3, *h);
+    EXPECT_EQ(42, t.pc->ems_physical_page(1)[0]);
+    t.pc->ems_map_page(0, 4, *h);
+    EXPECT_EQ(0, t.pc->ems_physical_page(0)[0]);
+    EXPECT_TRUE(t.pc->ems_release(*h));
+    EXPECT_EQ(256, t.pc->ems_free_pages());
+}
+
+TEST(Memory, AllocationNeedsTheProgramBlockShrunk) {
+    TestPc t;
+    EXPECT_FALSE(t.pc->allocate_memory(128));
+    ASSERT_TRUE(t.pc->resize_program_memory(21250));
+    auto a = t.pc->allocate_memory(128);
+    auto b = t.pc->allocate_memory(4096);
+    ASSERT_TRUE(a && b);
+    EXPECT_GE(*b, *a + 128);
+    EXPECT_TRUE(t.pc->free_memory(*a));
+    EXPECT_FALSE(t.pc->allocate_memory(0xF000));
+}
+
+TEST(Mouse, RangesAndPosition) {
+    TestPc t;
+    ASSERT_EQ(0xFFFF, t.pc->mouse_reset());
+    t.pc->mouse_set_range(0, 0, 400);
+    t.pc->mouse_set_range(1, 0, 400);
+    t.pc->mouse_set_position(0, 0);
+    t.pc->mouse_motion(-6, -6);
+    auto s = t.pc->mouse_get_state();
+    EXPECT_EQ(0, s.x);
+    EXPECT_EQ(0, s.y);
+    t.pc->mouse_motion(1000, 6);
+    s = t.pc->mouse_get_state();
+    EXPECT_EQ(400, s.x);
+    EXPECT_EQ(3, s.y);
+}
+
+TEST(Files, CreateReplacesOnlyAfterACompleteWrite) {
+    TestPc t;
+    t.dir.write("a.vts", {1, 2, 3});
+    auto h = t.pc->create_file("a.vts");
+    ASSERT_TRUE(h);
+    EXPECT_EQ((std::vector<uint8_t>{1, 2, 3}), t.dir.read("a.vts"));  // old file still whole
+    const uint8_t data[2] = {9, 8};
+    t.pc->write_file(*h, data, 2);
+    t.pc->close_file(*h);
+    EXPECT_EQ((std::vector<uint8_t>{9, 8}), t.dir.read("a.vts"));
+    EXPECT_FALSE(t.pc->create_file("../x.vts"));
+    EXPECT_FALSE(t.pc->open_file("sub/x", 2));
+}
+
+TEST(Files, ShortReadAndSeek) {
+    TestPc t;
+    t.dir.write("f.dat", {1, 2, 3, 4, 5});
+    auto h = t.pc->open_file("F.DAT", 2);
+    ASSERT_TRUE(h);
+    uint8_t buf[8] = {};
+    t.pc->seek_file(*h, 3);
+    EXPECT_EQ(2, *t.pc->read_file(*h, buf, 8));
+    EXPECT_EQ(4, buf[0]);
+    EXPECT_EQ(5, buf[1]);
+    EXPECT_TRUE(t.pc->close_file(*h));
+    EXPECT_FALSE(t.pc->open_file("missing.dat", 2));
+}

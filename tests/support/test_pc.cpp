@@ -1,0 +1,74 @@
+#include "tests/support/test_pc.h"
+
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <sstream>
+
+#include "host/headless/headless_host.h"
+#include "platform/keyboard.h"
+
+namespace test_support {
+
+TempDir::TempDir() {
+    std::random_device rd;
+    path_ = std::filesystem::temp_directory_path() /
+            ("korvane-test-" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(path_, ec);
+}
+
+void TempDir::write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    std::ofstream out(path_ / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> TempDir::read(const std::string& name) const {
+    std::ifstream in(path_ / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool TempDir::exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
+
+void TestHost::retrace(platform::Pc& pc) {
+    if (++retraces > frame_limit) throw platform::HostStop{99, "test host frame limit"};
+    if (on_retrace) on_retrace(pc);
+}
+
+TestPc::TestPc(const platform::MachineProfile& profile, std::vector<std::string> environment)
+    : pc(std::make_unique<platform::Pc>(host, profile, dir.path(), std::move(environment))) {}
+
+void tap_key(platform::Pc& pc, uint8_t make, bool extended) {
+    platform::send_key(pc, {make, extended}, true);
+    platform::send_key(pc, {make, extended}, false);
+}
+
+HeadlessRun run_headless(host::Program program, const std::filesystem::path& dir,
+                         const std::string& script, const platform::MachineProfile& profile,
+                         const std::string& wav_path, std::vector<std::string> environment) {
+    host::HeadlessHost h(host::parse_script(script), dir, wav_path);
+    platform::Pc pc(h, profile, dir, std::move(environment));
+    HeadlessRun run;
+    std::stringstream captured;
+    std::streambuf* old = std::cout.rdbuf(captured.rdbuf());
+    h.start(pc);
+    try {
+        run.exit_code = program(pc);
+    } catch (const platform::ProgramExit& e) {
+        run.exit_code = e.code;
+    } catch (const platform::HostStop& e) {
+        run.exit_code = e.code;
+    }
+    h.finish(pc, run.exit_code);
+    std::cout.rdbuf(old);
+    run.stdout_text = captured.str();
+    return run;
+}
+
+}  // namespace test_support
