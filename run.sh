@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Builds the magazine and starts it on the demo issue, in a window with sound.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/build.sh
+cd build/data
+exec ../shell/magazine "$@"
