@@ -5,8 +5,10 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <unistd.h>
 
 #include "host/headless/headless_host.h"
+#include "host/screen.h"
 #include "host/sdl/sdl_host.h"
 #include "platform/host.h"
 
@@ -120,6 +122,12 @@ int run_program(const char* program_name, int argc, char** argv, Program program
         code = e.code;
     }
     host->finish(pc, code);
+    // A stored text screen left on display at the end (the end screen) stays readable in the
+    // terminal above the prompt, as it stayed on the PC's monitor: the rows above the cursor.
+    if (pc.showing_stored_screen() && ::isatty(STDOUT_FILENO)) {
+        std::cout << ansi_dump(pc, pc.cursor_row());
+        std::cout.flush();
+    }
     return code;
 }
 

@@ -229,13 +229,19 @@ bool Pc::close_file(uint16_t handle) {
 
 void Pc::print_string(const char* text) {
     std::string mirror;
+    bool visible = false;
     for (const char* p = text; *p != '$'; ++p) {
         uint8_t ch = static_cast<uint8_t>(*p);
         teletype(ch);
-        if (ch == '\n') mirror += '\n';
-        else if (ch != '\r' && ch != 7) append_utf8(mirror, cp437_to_unicode(ch));
+        if (ch == '\n') {
+            mirror += '\n';
+        } else if (ch != '\r' && ch != 7) {
+            append_utf8(mirror, cp437_to_unicode(ch));
+            visible = true;
+        }
     }
-    if (!mirror.empty()) {
+    // Text that only moves the cursor (line feeds) has nothing to read in the terminal.
+    if (visible) {
         std::cout << mirror;
         std::cout.flush();
     }
@@ -320,6 +326,7 @@ FarPointer Pc::get_interrupt_vector(uint8_t number) {
 // ---------------------------------------------------------------- BIOS video and keyboard
 
 void Pc::set_video_mode(uint8_t mode) {
+    stored_screen_ = false;
     dac_ = default_dac();
     cursor_row_ = cursor_column_ = 0;
     if (mode == 0x13) {
@@ -348,6 +355,7 @@ void Pc::show_text_screen(const uint8_t* screen) {
     set_video_mode(3);
     load_8x8_font();
     std::memcpy(text_.data(), screen, TEXT_MEMORY_BYTES);
+    stored_screen_ = true;
 }
 
 void Pc::set_cursor_position(uint8_t row, uint8_t column) {
@@ -433,6 +441,7 @@ uint16_t Pc::vbe_get_mode_info(uint16_t mode, uint8_t* buffer) {
 uint16_t Pc::vbe_set_mode(uint16_t mode) {
     if (!profile_.vesa || mode != 0x101) return 0x014F;
     mode_ = VideoMode::vesa101;
+    stored_screen_ = false;
     std::fill(video_.begin(), video_.end(), 0);
     window_base_ = 0;
     dac_ = default_dac();

@@ -168,6 +168,8 @@ public:
     int refresh_hz() const { return mode_ == VideoMode::vesa101 ? 60 : 70; }
     std::filesystem::path directory() const { return dir_; }
     uint32_t bios_ticks() const { return bios_ticks_; }
+    // Whether the screen on display was put there by show_text_screen (a stored text screen).
+    bool showing_stored_screen() const { return stored_screen_; }
     // Keyboard controller input: a set-1 make code (or break code = make + 80h).
     void key_event(uint8_t code);
     void mouse_motion(int dx_mickeys, int dy_mickeys);
@@ -213,6 +215,7 @@ private:
     uint8_t dac_index_ = 0;
     uint64_t frames_ = 0;
     uint8_t crtc_max_scan_ = 0;
+    bool stored_screen_ = false;
 
     // keyboard
     std::array<KeyPress, 16> key_ring_{};  // 15 usable entries, as the BIOS buffer

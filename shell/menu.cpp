@@ -1,11 +1,72 @@
+#include "display/palettes.h"
+#include "music/player.h"
 #include "shell/shell.h"
 
 namespace shell {
 
-void fill_screen_cache(Magazine&) {}
-void copy_menu_screen(Magazine&) {}
-Screen enter_menu(Magazine& mag) { return shut_down(mag); }
-Screen show_menu(Magazine& mag) { return shut_down(mag); }
-Screen shut_down(Magazine& mag) { mag.pc.exit_program(0); }
+namespace {
+
+constexpr uint8_t HIGHLIGHT_RGB[3] = {40, 34, 54};
+constexpr uint8_t FIRST_COLOUR = 32, LAST_COLOUR = 49;
+constexpr uint8_t ESC_MAKE = 0x01;
+
+struct SongKey {
+    uint8_t scan;
+    uint32_t offset;
+};
+constexpr SongKey SONG_TABLE[7] = {{0x3B, 0},       {0x3C, 182368},  {0x3D, 379260}, {0x3E, 841652},
+                                   {0x3F, 1269908}, {0x40, 1544590}, {0x41, 1698668}};
+
+}  // namespace
+
+Screen enter_menu(Magazine& mag) {
+    platform::Pc& pc = mag.pc;
+    pc.vbe_set_mode(0x101);
+    mag.display.upload_palette(256);
+    for (int i = 0; i < 50; ++i) pc.wait_retrace();
+    pc.crtc_write(0x09, 0x00);
+    return show_menu(mag);
+}
+
+Screen show_menu(Magazine& mag) {
+    platform::Pc& pc = mag.pc;
+    MenuState& m = mag.menu;
+    copy_menu_screen(mag);
+    mag.display.fade_to_palette(display::MENU_PALETTE);
+    pc.mouse_set_position(m.saved_mouse_x, m.saved_mouse_y);
+    pc.dac_write(m.highlight_colour, HIGHLIGHT_RGB[0], HIGHLIGHT_RGB[1], HIGHLIGHT_RGB[2]);
+    for (;;) {
+        pc.wait_retrace();
+        const uint8_t code = pc.read_scan_port();
+        if (code == ESC_MAKE) return Screen::shut_down;
+        for (const SongKey& key : SONG_TABLE) {
+            if (code == key.scan && mag.music.available) music::switch_song(mag.music, key.offset);
+        }
+        pc.wait_retrace();
+        const platform::MouseState mouse = pc.mouse_get_state();
+        if (mouse.x == m.saved_mouse_x && mouse.y == m.saved_mouse_y) {
+            if (mouse.buttons != 1) continue;
+            if (m.highlight_colour == MENU_EXIT_COLOUR) return Screen::shut_down;
+            if (m.highlight_colour == MENU_VOTE_COLOUR) return Screen::vote_editor;
+            return Screen::reader;
+        }
+        // One axis per pass, x first; a refused move still takes the new coordinate.
+        int step;
+        if (mouse.x != m.saved_mouse_x) {
+            step = mouse.x > m.saved_mouse_x ? 9 : -9;
+            m.saved_mouse_x = mouse.x;
+        } else {
+            step = mouse.y > m.saved_mouse_y ? 1 : -1;
+            m.saved_mouse_y = mouse.y;
+        }
+        const int candidate = m.highlight_colour + step;
+        if (candidate < FIRST_COLOUR || candidate > LAST_COLOUR) continue;
+        m.next_colour = static_cast<uint8_t>(candidate);
+        m.item_index = static_cast<uint16_t>(m.item_index + step);
+        pc.dac_write(m.highlight_colour, 0, 0, 0);
+        m.highlight_colour = m.next_colour;
+        pc.dac_write(m.highlight_colour, HIGHLIGHT_RGB[0], HIGHLIGHT_RGB[1], HIGHLIGHT_RGB[2]);
+    }
+}
 
 }  // namespace shell
