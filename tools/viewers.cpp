@@ -1,8 +1,144 @@
 #include "tools/viewers.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 namespace tools {
 
-int run_lbmview(platform::Pc&) { return 0; }
-int run_pcxview(platform::Pc&) { return 0; }
+namespace {
+
+constexpr uint8_t SCAN_ESC = 0x01;
+constexpr char FILE_ERROR[] = "error appears.....$";
+constexpr char NO_COLOUR_TABLE[] = "No colortable found....$";
+constexpr char NO_BITMAP[] = "No bitmap found....$";
+
+// The message in text mode until Esc, then the end of the program.
+[[noreturn]] void show_error(platform::Pc& pc, const char* message) {
+    pc.set_video_mode(0x03);
+    pc.print_string(message);
+    wait_for_esc(pc);
+    pc.set_video_mode(0x03);
+    pc.exit_program(0);
+}
+
+// Reads up to FILE_READ_LIMIT bytes of the file from its first byte; the error path when it
+// cannot be opened, read or closed.
+std::vector<uint8_t> read_picture_file(platform::Pc& pc, const char* name) {
+    const std::optional<uint16_t> handle = pc.open_file(name, platform::ACCESS_READ_WRITE);
+    if (!handle) show_error(pc, FILE_ERROR);
+    std::vector<uint8_t> data(FILE_READ_LIMIT);
+    const std::optional<uint16_t> count = pc.read_file(*handle, data.data(), FILE_READ_LIMIT);
+    if (!count) {
+        pc.close_file(*handle);
+        show_error(pc, FILE_ERROR);
+    }
+    data.resize(*count);
+    if (!pc.close_file(*handle)) show_error(pc, FILE_ERROR);
+    return data;
+}
+
+// Shows the picture in its own colours until Esc, then back to text mode and the end.
+[[noreturn]] void show_until_esc(platform::Pc& pc) {
+    wait_for_esc(pc);
+    pc.set_video_mode(0x03);
+    pc.exit_program(0);
+}
+
+}  // namespace
+
+std::optional<size_t> find_chunk_id(std::span<const uint8_t> data, const char* id) {
+    for (size_t p = 0; p + 4 <= data.size(); ++p) {
+        if (std::memcmp(data.data() + p, id, 4) == 0) return p;
+    }
+    return std::nullopt;
+}
+
+void unpack_byterun1(std::span<const uint8_t> data, size_t start, uint8_t* screen) {
+    size_t o = 0, i = start;
+    // Only the start of each control byte is held against the screen's end; a literal or run
+    // that begins inside the screen is carried out, its bytes past the end dropped.
+    auto put = [&](uint8_t value) {
+        if (o < VIEWER_SCREEN_BYTES) screen[o] = value;
+        ++o;
+    };
+    while (o < VIEWER_SCREEN_BYTES && i < data.size()) {
+        const uint8_t n = data[i];
+        if (n < 0x80) {
+            const size_t count = n + 1u;
+            const size_t available = std::min(count, data.size() - (i + 1));
+            for (size_t k = 0; k < available; ++k) put(data[i + 1 + k]);
+            i += count + 1;
+        } else if (n > 0x80) {
+            if (i + 1 >= data.size()) break;  // the run's value lies past the bytes read
+            for (int k = 0; k < 257 - n; ++k) put(data[i + 1]);
+            i += 2;
+        } else {
+            i += 1;
+        }
+    }
+}
+
+void unpack_pcx_runs(std::span<const uint8_t> data, long palette_start, uint8_t* screen) {
+    size_t o = 0;
+    auto put = [&](uint8_t value) {
+        if (o < VIEWER_SCREEN_BYTES) screen[o] = value;
+        ++o;
+    };
+    // The end is found from the input alone; bytes past the screen's end are dropped. As
+    // palette_start is 768 before the end of the bytes read, the byte after a run byte is
+    // always among them.
+    for (long i = PCX_HEADER_BYTES; i < palette_start;) {
+        const uint8_t b = data[static_cast<size_t>(i)];
+        if (b >= 0xC0) {
+            const uint8_t value = data[static_cast<size_t>(i) + 1];
+            for (int k = 0; k < b - 0xC0; ++k) put(value);
+            i += 2;
+        } else {
+            put(b);
+            i += 1;
+        }
+    }
+}
+
+void load_dac_from_rgb8(platform::Pc& pc, std::span<const uint8_t> data, long start) {
+    auto byte_at = [&](long position) -> uint8_t {
+        if (position < 0 || position >= static_cast<long>(data.size())) return 0;
+        return static_cast<uint8_t>(data[static_cast<size_t>(position)] >> 2);
+    };
+    pc.dac_set_index(0);
+    for (long entry = 0; entry < 256; ++entry) {
+        const long p = start + 3 * entry;
+        pc.dac_put(byte_at(p), byte_at(p + 1), byte_at(p + 2));
+    }
+}
+
+void wait_for_esc(platform::Pc& pc) {
+    while (pc.read_scan_port() != SCAN_ESC) pc.wait_retrace();
+}
+
+int run_lbmview(platform::Pc& pc) {
+    pc.set_video_mode(0x13);
+    const std::vector<uint8_t> data = read_picture_file(pc, "testgfx.lbm");
+    const std::optional<size_t> colour_map = find_chunk_id(data, "CMAP");
+    if (!colour_map) show_error(pc, NO_COLOUR_TABLE);
+    // Past the identifier and the chunk length; the header chunk is not read.
+    const long palette_start = static_cast<long>(*colour_map) + 8;
+    const std::optional<size_t> body = find_chunk_id(data, "BODY");
+    if (!body) show_error(pc, NO_BITMAP);
+    unpack_byterun1(data, *body + 8, pc.vga13_screen());
+    load_dac_from_rgb8(pc, data, palette_start);
+    show_until_esc(pc);
+}
+
+int run_pcxview(platform::Pc& pc) {
+    pc.set_video_mode(0x13);
+    const std::vector<uint8_t> data = read_picture_file(pc, "testgfx.pcx");
+    // The last 768 bytes read are the palette; the marker byte before it counts as picture.
+    const long palette_start = static_cast<long>(data.size()) - PALETTE_BYTES;
+    unpack_pcx_runs(data, palette_start, pc.vga13_screen());
+    load_dac_from_rgb8(pc, data, palette_start);
+    show_until_esc(pc);
+}
 
 }  // namespace tools

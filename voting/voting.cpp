@@ -1,7 +1,126 @@
 #include "voting/voting.h"
 
+#include "voting/keys.h"
+
 namespace voting {
 
-shell::Screen run_vote_editor(shell::Magazine&) { return shell::Screen::enter_menu; }
+void place_form_cursor(platform::Pc& pc, const VoteForm& form) {
+    pc.set_cursor_position(static_cast<uint8_t>(form.base_row + form.cursor_row),
+                           static_cast<uint8_t>(form.base_column + form.cursor_column));
+}
+
+uint8_t* cell_under_cursor(platform::Pc& pc, const VoteForm& form) {
+    const int row = form.base_row + form.cursor_row;
+    const int column = form.base_column + form.cursor_column;
+    return pc.text_memory() + (row * platform::TEXT_COLUMNS + column) * 2;
+}
+
+namespace {
+
+constexpr uint16_t LAST_COLUMN = BOX_WIDTH - 1;
+constexpr uint16_t LAST_ROW = BOX_HEIGHT - 1;
+
+void enter_box(platform::Pc& pc, VoteForm& form, uint16_t box) {
+    form.box_index = box;
+    form.base_column = BOX_ORIGINS[box].column;
+    form.base_row = BOX_ORIGINS[box].row;
+    form.cursor_column = 0;
+    form.cursor_row = 0;
+    place_form_cursor(pc, form);
+}
+
+void move_right(platform::Pc& pc, VoteForm& form) {
+    if (form.cursor_column == LAST_COLUMN) return;
+    ++form.cursor_column;
+    place_form_cursor(pc, form);
+}
+
+// One key of the editor's loop, acted on by its character code, or by its scan code when it
+// has none. Movement stops at the bounds of the current box.
+void edit_form(platform::Pc& pc, VoteForm& form, platform::KeyPress key) {
+    switch (key.character) {
+        case CHAR_ENTER:
+            if (form.cursor_row == LAST_ROW) return;
+            ++form.cursor_row;
+            form.cursor_column = 0;
+            place_form_cursor(pc, form);
+            return;
+        case CHAR_BACKSPACE:
+            // Blanks the cell under the cursor, not the one before it.
+            *cell_under_cursor(pc, form) = ' ';
+            if (form.cursor_column == 0) return;
+            --form.cursor_column;
+            place_form_cursor(pc, form);
+            return;
+        case 0:
+            break;
+        default:
+            *cell_under_cursor(pc, form) = key.character;
+            move_right(pc, form);
+            return;
+    }
+    switch (key.scan) {
+        case SCAN_END:
+            form.cursor_column = LAST_COLUMN;
+            place_form_cursor(pc, form);
+            return;
+        case SCAN_HOME:
+            form.cursor_column = 0;
+            place_form_cursor(pc, form);
+            return;
+        case SCAN_UP:
+            if (form.cursor_row == 0) return;
+            --form.cursor_row;
+            place_form_cursor(pc, form);
+            return;
+        case SCAN_DOWN:
+            if (form.cursor_row == LAST_ROW) return;
+            ++form.cursor_row;
+            place_form_cursor(pc, form);
+            return;
+        case SCAN_LEFT:
+            if (form.cursor_column == 0) return;
+            --form.cursor_column;
+            place_form_cursor(pc, form);
+            return;
+        case SCAN_RIGHT:
+            move_right(pc, form);
+            return;
+        case SCAN_PAGE_UP:
+            if (form.box_index == BOX_COUNT - 1) return;
+            enter_box(pc, form, static_cast<uint16_t>(form.box_index + 1));
+            return;
+        case SCAN_PAGE_DOWN:
+            if (form.box_index == 0) return;
+            enter_box(pc, form, static_cast<uint16_t>(form.box_index - 1));
+            return;
+        default:
+            // A key without a character (a function key, say) is typed as character 0.
+            *cell_under_cursor(pc, form) = 0;
+            move_right(pc, form);
+            return;
+    }
+}
+
+}  // namespace
+
+shell::Screen run_vote_editor(shell::Magazine& mag) {
+    platform::Pc& pc = mag.pc;
+    VoteForm& form = mag.vote;
+    pc.wait_retrace();
+    mag.display.fade_to_black();
+    // The text screen itself is the editing surface; the cursor is left visible on it.
+    pc.show_text_screen(form.form_screen());
+    // The sender entry of an earlier visit left the cursor fields on its own rows: start
+    // again at the first cell of the box that was being edited.
+    enter_box(pc, form, form.box_index);
+    for (;;) {
+        const platform::KeyPress key = pc.read_key();
+        if (key.character == CHAR_ESC) break;
+        edit_form(pc, form, key);
+    }
+    save_and_clear_form(pc, form);
+    return run_sender_entry(mag);
+}
 
 }  // namespace voting

@@ -1,0 +1,150 @@
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "voting/keys.h"
+#include "voting/voting.h"
+
+namespace voting {
+
+namespace {
+
+constexpr uint8_t LABEL_ATTRIBUTE = 0x07;  // light grey on black
+constexpr uint8_t FIELD_ATTRIBUTE = 0x02;  // green on black
+constexpr uint8_t BLANK_CHARACTER = ' ';
+constexpr uint8_t BLANK_ATTRIBUTE = 0x00;  // black on black
+constexpr uint16_t LAST_FIELD_COLUMN = SENDER_FIELD_WIDTH - 1;
+constexpr int FILE_NAME_ROW = 0, HANDLE_ROW = 1, GROUP_ROW = 2;
+
+uint8_t* text_cell(platform::Pc& pc, int row, int column) {
+    return pc.text_memory() + (row * platform::TEXT_COLUMNS + column) * 2;
+}
+
+// The character bytes of a field's eight cells.
+void copy_field(platform::Pc& pc, int row, uint8_t* out) {
+    for (int i = 0; i < SENDER_FIELD_WIDTH; ++i) out[i] = *text_cell(pc, row, SENDER_FIELD_COLUMN + i);
+}
+
+void field_right(platform::Pc& pc, VoteForm& form) {
+    if (form.cursor_column == LAST_FIELD_COLUMN) return;
+    ++form.cursor_column;
+    place_form_cursor(pc, form);
+}
+
+void field_left(platform::Pc& pc, VoteForm& form) {
+    if (form.cursor_column == 0) return;
+    --form.cursor_column;
+    place_form_cursor(pc, form);
+}
+
+void type_into_field(platform::Pc& pc, VoteForm& form, uint8_t character) {
+    uint8_t* cell = cell_under_cursor(pc, form);
+    cell[0] = character;
+    cell[1] = FIELD_ATTRIBUTE;
+    field_right(pc, form);
+}
+
+bool is_device_name(const std::string& name) {
+    std::string base = name.substr(0, name.find('.'));
+    for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" || base == "CLOCK$") {
+        return true;
+    }
+    return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
+           base[3] >= '1' && base[3] <= '9';
+}
+
+// Characters a DOS file name may hold. Control characters, the space, the characters DOS
+// keeps for paths, switches and wildcards, and everything from 7Fh up are refused.
+bool allowed_in_dos_name(uint8_t c) {
+    if (c <= 0x20 || c >= 0x7F) return false;
+    return std::strchr("\"*+,/:;<=>?[\\]|", c) == nullptr;
+}
+
+}  // namespace
+
+void save_and_clear_form(platform::Pc& pc, VoteForm& form) {
+    std::memcpy(form.form_screen(), pc.text_memory(), platform::TEXT_MEMORY_BYTES);
+    uint8_t* text = pc.text_memory();
+    for (int i = 0; i < platform::TEXT_MEMORY_BYTES; i += 2) {
+        text[i] = BLANK_CHARACTER;
+        text[i + 1] = BLANK_ATTRIBUTE;
+    }
+}
+
+FieldEnd edit_sender_field(platform::Pc& pc, VoteForm& form) {
+    for (;;) {
+        const platform::KeyPress key = pc.read_key();
+        switch (key.character) {
+            case CHAR_ESC: return FieldEnd::abandoned;
+            case CHAR_ENTER: return FieldEnd::finished;
+            case CHAR_BACKSPACE:
+                // Character 0 with the attribute kept: it ends a file name there.
+                *cell_under_cursor(pc, form) = 0;
+                field_left(pc, form);
+                break;
+            case 0:
+                if (key.scan == SCAN_LEFT) field_left(pc, form);
+                else if (key.scan == SCAN_RIGHT) field_right(pc, form);
+                else type_into_field(pc, form, 0);
+                break;
+            default: type_into_field(pc, form, key.character); break;
+        }
+    }
+}
+
+shell::Screen run_sender_entry(shell::Magazine& mag) {
+    platform::Pc& pc = mag.pc;
+    VoteForm& form = mag.vote;
+    for (int row : {FILE_NAME_ROW, HANDLE_ROW, GROUP_ROW}) {
+        form.base_column = SENDER_FIELD_COLUMN;
+        form.base_row = static_cast<uint16_t>(row);
+        form.cursor_column = 0;
+        form.cursor_row = 0;
+        const std::string_view label = SENDER_LABELS[row];
+        for (size_t i = 0; i < label.size(); ++i) {
+            uint8_t* cell = text_cell(pc, row, static_cast<int>(i));
+            cell[0] = static_cast<uint8_t>(label[i]);
+            cell[1] = LABEL_ATTRIBUTE;
+        }
+        place_form_cursor(pc, form);
+        if (edit_sender_field(pc, form) == FieldEnd::abandoned) return shell::Screen::enter_menu;
+    }
+    // Each field is its eight cells as they stand now, wherever the cursor was left.
+    copy_field(pc, FILE_NAME_ROW, form.file_name.data());
+    copy_field(pc, HANDLE_ROW, form.sheet.data() + HANDLE_OFFSET);
+    copy_field(pc, GROUP_ROW, form.sheet.data() + GROUP_OFFSET);
+    write_vote_file(pc, form);
+    return shell::Screen::enter_menu;
+}
+
+std::optional<std::string> vote_file_dos_name(const std::array<uint8_t, FILE_NAME_BYTES>& name) {
+    const uint8_t* end = static_cast<const uint8_t*>(std::memchr(name.data(), 0, name.size()));
+    const size_t length = end ? static_cast<size_t>(end - name.data()) : name.size();
+    // Spaces at the end of the eight-character name part do not belong to the name.
+    size_t name_part = std::min<size_t>(length, SENDER_FIELD_WIDTH);
+    while (name_part > 0 && name[name_part - 1] == ' ') --name_part;
+    std::string dos_name(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(name_part));
+    if (length > SENDER_FIELD_WIDTH) {
+        dos_name.append(name.begin() + SENDER_FIELD_WIDTH,
+                        name.begin() + static_cast<std::ptrdiff_t>(length));
+    }
+    if (dos_name.empty() || dos_name.front() == '.' || is_device_name(dos_name)) return std::nullopt;
+    for (char c : dos_name) {
+        if (!allowed_in_dos_name(static_cast<uint8_t>(c))) return std::nullopt;
+    }
+    return dos_name;
+}
+
+bool write_vote_file(platform::Pc& pc, const VoteForm& form) {
+    const std::optional<std::string> name = vote_file_dos_name(form.file_name);
+    if (!name) return false;
+    const std::optional<uint16_t> handle = pc.create_file(name->c_str());
+    if (!handle) return false;
+    const std::optional<uint16_t> written = pc.write_file(*handle, form.sheet.data(), VOTE_FILE_BYTES);
+    // The new file takes the place of an older one only when it was written whole.
+    const bool closed = pc.close_file(*handle);
+    return closed && written == VOTE_FILE_BYTES;
+}
+
+}  // namespace voting
