@@ -24,6 +24,12 @@ constexpr uint16_t DEFAULT_TICK_HZ = 50;
 constexpr int MIXED_VOICES = 20;
 constexpr uint8_t MIX_MUSIC_ON = 1;
 constexpr uint8_t MIX_MUSIC_OFF = 3;
+constexpr uint32_t CARD_MEMORY_BYTES = 1u << 20;  // the card's sample memory, 1 MB
+constexpr uint32_t START_TICK_STEP = 214748364;   // 50 ticks per second at 1000 interrupts
+
+// "kor004.dat": the offsets of songs 1..7 (menu keys F1..F7).
+constexpr std::array<uint32_t, 7> SONG_OFFSETS{0,       182368,  379260, 841652,
+                                               1269908, 1544590, 1698668};
 
 enum LoadStatus : uint8_t { LOAD_OK = 0, LOAD_OPEN_FAILED = 1, LOAD_NO_MEMORY = 3 };
 enum Trigger : uint8_t { TRIGGER_NONE = 0, TRIGGER_SAMPLE = 1, TRIGGER_NOTE = 2 };
@@ -47,10 +53,11 @@ struct ModuleSong {
     uint8_t song_length = 0;
     uint8_t restart_position = 0;
     std::array<uint8_t, 128> orders{};
-    uint8_t pattern_count = 0;
-    uint8_t* patterns = nullptr;          // pattern memory (conventional memory of the PC)
-    uint16_t pattern_segment = 0;         // its segment, for free_memory
-    bool patterns_held = false;
+    // Highest order entry + 1. Kept wider than a byte so that an entry of 255 asks for 256
+    // patterns instead of wrapping to none.
+    uint16_t pattern_count = 0;
+    uint8_t* patterns = nullptr;   // pattern memory (conventional memory of the PC); null if none
+    uint16_t pattern_segment = 0;  // its segment, for free_memory
     std::array<SampleInfo, SAMPLE_SLOTS> samples{};
     LoadStatus status = LOAD_OK;
     std::array<uint8_t, MODULE_HEADER_BYTES> header{};  // the last header read

@@ -1,0 +1,131 @@
+// The module loader: header and order list into the ModuleSong, pattern data into pattern
+// memory of the PC, sample data byte by byte into the card's memory.
+#include <algorithm>
+#include <cstring>
+
+#include "music/card.h"
+#include "music/player.h"
+
+namespace music {
+
+namespace {
+
+constexpr uint16_t PARAGRAPH_BYTES = 16;
+constexpr uint16_t READ_PIECE_BYTES = 32768;  // one DOS read moves at most 64 KB - 1
+constexpr uint16_t SONG_LENGTH_AT = 950;
+constexpr uint16_t RESTART_AT = 951;
+constexpr uint16_t ORDERS_AT = 952;
+constexpr uint16_t SAMPLE_INFO_AT = 42;
+constexpr uint16_t SAMPLE_INFO_STRIDE = 30;
+// The longest sample the 16-bit length and the staging buffer hold.
+constexpr uint32_t LONGEST_SAMPLE = 65534;
+
+uint16_t word_at(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+
+void read_piecewise(platform::Pc& pc, uint16_t handle, uint8_t* to, uint32_t count) {
+    while (count > 0) {
+        const uint16_t piece = static_cast<uint16_t>(std::min<uint32_t>(count, READ_PIECE_BYTES));
+        pc.read_file(handle, to, piece);
+        to += piece;
+        count -= piece;
+    }
+}
+
+// Reads one non-empty sample of `bytes` bytes from the file and sends it to the card at
+// dram_next, followed by a copy of its last byte (the chip interpolates towards the byte after
+// the end). A sample longer than the staging buffer, or one that would pass the end of card
+// memory, is cut: its first bytes are kept and the rest is read past. Returns the length kept.
+uint16_t upload_sample(Music& m, uint16_t handle, uint8_t* staging, uint32_t bytes,
+                       SampleInfo& s) {
+    platform::Pc& pc = m.pc;
+    const uint32_t room = m.card.dram_next < CARD_MEMORY_BYTES - 1
+                              ? CARD_MEMORY_BYTES - 1 - m.card.dram_next
+                              : 0;
+    const uint32_t kept = std::min({bytes, LONGEST_SAMPLE, room});
+    pc.read_file(handle, staging, static_cast<uint16_t>(kept));
+    if (kept > 0) {
+        s.dram_start = m.card.dram_next;
+        for (uint32_t k = 0; k < kept; ++k) write_dram(m, s.dram_start + k, staging[k]);
+        write_dram(m, s.dram_start + kept, staging[kept - 1]);
+        m.card.dram_next = s.dram_start + kept + 1;
+    }
+    read_piecewise(pc, handle, staging, bytes - kept);  // what was cut is read past
+    return static_cast<uint16_t>(kept);
+}
+
+void read_samples(Music& m, uint16_t handle, uint8_t* staging) {
+    m.card.dram_next = 0;
+    for (int i = 0; i < SAMPLE_SLOTS; ++i) {
+        const uint8_t* info = m.song.header.data() + SAMPLE_INFO_AT + SAMPLE_INFO_STRIDE * i;
+        SampleInfo& s = m.song.samples[i];
+        s.length = 0;
+        const uint16_t words = word_at(info);
+        if (words > 2) s.length = upload_sample(m, handle, staging, 2u * words, s);
+        s.finetune = info[2];
+        s.volume = info[3];
+        // Loop start and length in bytes; a loop reaching past the end is clipped to it, and
+        // one that starts at or after the end is no loop.
+        const uint32_t start = 2u * word_at(info + 4);
+        uint32_t length = 2u * word_at(info + 6);
+        if (start + length > s.length) length = start < s.length ? s.length - start : 0;
+        s.loop_start = static_cast<uint16_t>(std::min<uint32_t>(start, s.length));
+        s.loop_length = static_cast<uint16_t>(length);
+    }
+}
+
+void read_module(Music& m, uint16_t handle) {
+    platform::Pc& pc = m.pc;
+    ModuleSong& song = m.song;
+    song.master_volume = MASTER_VOLUME;
+    pc.read_file(handle, song.header.data(), MODULE_HEADER_BYTES);
+    song.channel_count = CHANNEL_COUNT;
+    song.song_length = song.header[SONG_LENGTH_AT];
+    song.restart_position = song.header[RESTART_AT];
+    std::memcpy(song.orders.data(), song.header.data() + ORDERS_AT, song.orders.size());
+    song.pattern_count =
+        static_cast<uint16_t>(*std::max_element(song.orders.begin(), song.orders.end()) + 1);
+
+    const uint32_t pattern_bytes = static_cast<uint32_t>(song.pattern_count) * PATTERN_BYTES;
+    const auto patterns = pc.allocate_memory(static_cast<uint16_t>(pattern_bytes / PARAGRAPH_BYTES));
+    if (patterns) {
+        song.pattern_segment = *patterns;
+        song.patterns = pc.memory(*patterns);
+        read_piecewise(pc, handle, song.patterns, pattern_bytes);
+        const auto staging = pc.allocate_memory(STAGING_BYTES / PARAGRAPH_BYTES);
+        if (staging) {
+            read_samples(m, handle, pc.memory(*staging));
+            pc.free_memory(*staging);
+            song.status = LOAD_OK;
+        } else {
+            free_song(m);
+            song.status = LOAD_NO_MEMORY;
+        }
+    } else {
+        song.status = LOAD_NO_MEMORY;
+    }
+    for (uint8_t k = 0; k < CHANNEL_COUNT; ++k) {
+        pick_voice(m, k);
+        write_reg8(m, 0x0C, PAN_TABLE[k]);
+    }
+}
+
+}  // namespace
+
+void load_song(Music& m, const char* file_name, uint32_t offset) {
+    platform::Pc& pc = m.pc;
+    const auto handle = pc.open_file(file_name, platform::ACCESS_READ);
+    if (!handle) {
+        m.song.status = LOAD_OPEN_FAILED;
+        return;
+    }
+    pc.seek_file(*handle, offset);
+    read_module(m, *handle);
+    pc.close_file(*handle);
+}
+
+void free_song(Music& m) {
+    if (m.song.patterns) m.pc.free_memory(m.song.pattern_segment);
+    m.song.patterns = nullptr;
+}
+
+}  // namespace music
