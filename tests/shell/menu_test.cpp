@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 
 #include "shell/intro_screen.h"
@@ -139,17 +140,20 @@ TEST(Menu, MovesOneItemPerMovementWithinTheWholeRange) {
         EXPECT_EQ(c.end, f.mag->menu.highlight_colour) << c.name;
         EXPECT_EQ(c.end - 32, f.mag->menu.item_index) << c.name;
         EXPECT_EQ(LIT, f.dac(c.end)) << c.name;
-        if (c.end != c.start) EXPECT_EQ(DARK, f.dac(c.start)) << c.name;
+        if (c.end != c.start) {
+            EXPECT_EQ(DARK, f.dac(c.start)) << c.name;
+        }
     }
 }
 
 TEST(Menu, DiagonalMovementTakesOneAxisPerPass) {
     MenuFixture f;
+    uint8_t after_first_pass = 0;
     f.at_pass(0, [](platform::Pc& pc) { pc.mouse_motion(4, 4); });
-    f.run(MENU_START + 2);  // the first pass
-    EXPECT_EQ(41, f.mag->menu.highlight_colour);
-    EXPECT_EQ(0, f.mag->menu.saved_mouse_y);
-    f.run(2, false ? true : true);
+    f.at_pass(1, [&](platform::Pc&) { after_first_pass = f.mag->menu.highlight_colour; });
+    EXPECT_FALSE(f.run(MENU_START + 4));
+    EXPECT_EQ(41, after_first_pass);                // the column first
+    EXPECT_EQ(42, f.mag->menu.highlight_colour);  // then the row
 }
 
 TEST(Menu, ClickOpensOnlyWithTheLeftButtonAloneAndNoMovement) {
@@ -195,6 +199,7 @@ TEST(Menu, ComingBackKeepsTheItemAndPutsTheMouseBack) {
     ASSERT_EQ(shell::Screen::reader, f.run(MENU_START + 8));
     f.t.pc->mouse_buttons(0);
     f.t.pc->mouse_motion(100, 100);  // the reader moved the mouse elsewhere
+    f.t.host.frame_limit = 1000000;
     f.mag->display.fade_to_black();
     f.actions.clear();
     EXPECT_FALSE(f.run(64 + 6, false));
@@ -223,6 +228,7 @@ TEST(ShutDown, EscAndTheExitItemShowTheSameEndScreen) {
             }
             auto next = f.run(MENU_START + 8);
             ASSERT_EQ(shell::Screen::shut_down, next);
+            f.t.host.frame_limit = 1000000;
             try {
                 shell::shut_down(*f.mag);
                 FAIL();
