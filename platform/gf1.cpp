@@ -1,17 +1,342 @@
 #include "platform/gf1.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+
+#include "platform/pc.h"
 
 namespace platform {
 
-Gf1::Gf1(uint16_t base_port) : base_(base_port) {}
+namespace {
+
+constexpr uint32_t ADDRESS_MASK = GF1_MEMORY_BYTES - 1;
+constexpr int POSITION_SHIFT = 23;  // 20.32 internal position to the registers' 20.9
+
+// Voice control (00h) and ramp control (0Dh) bits.
+constexpr uint8_t STOPPED = 0x01;
+constexpr uint8_t STOP = 0x02;
+constexpr uint8_t WIDE_DATA = 0x04;
+constexpr uint8_t LOOP = 0x08;
+constexpr uint8_t BIDIRECTIONAL = 0x10;
+constexpr uint8_t BACKWARDS = 0x40;
+
+// Reset register (4Ch) bits.
+constexpr uint8_t RESET_RUN = 0x01;
+constexpr uint8_t RESET_OUTPUT = 0x02;
+
+constexpr uint8_t MIX_OUTPUT_OFF = 0x02;
+
+// Gain of a 12-bit volume: 2^(E - 16) x (1 + M / 256), E the top 4 bits, M the low 8.
+float volume_gain(uint16_t volume12) {
+    const uint32_t e = volume12 >> 8, m = volume12 & 0xFF;
+    return static_cast<float>((256u + m) << e) * (1.0f / 16777216.0f);
+}
+
+// Constant-power pan law: 0 full left, 7 centre, 15 full right.
+struct PanLaw {
+    std::array<float, 16> left, right;
+};
+const PanLaw& pan_law() {
+    static const PanLaw law = [] {
+        PanLaw p{};
+        const double quarter = std::acos(0.0) / 2;  // 45 degrees
+        for (int i = 0; i < 16; ++i) {
+            const double angle = i <= 7 ? quarter * i / 7 : quarter + quarter * (i - 7) / 8;
+            p.left[i] = static_cast<float>(std::cos(angle));
+            p.right[i] = static_cast<float>(std::sin(angle));
+        }
+        return p;
+    }();
+    return law;
+}
+
+// Position steps per output frame, in 1/2^32 samples, for a frequency word.
+uint64_t position_step(uint16_t frequency) {
+    return (static_cast<uint64_t>(frequency) * GF1_STEPS_PER_UNIT_X100 << 32) /
+           (100u * static_cast<uint64_t>(AUDIO_RATE));
+}
+
+}  // namespace
+
+Gf1::Gf1(uint16_t base_port) : base_(base_port), memory_(GF1_MEMORY_BYTES) {}
 Gf1::~Gf1() = default;
 
-uint8_t Gf1::in8(uint16_t) { return 0xFF; }
-void Gf1::out8(uint16_t, uint8_t) {}
-uint16_t Gf1::in16(uint16_t) { return 0xFFFF; }
-void Gf1::out16(uint16_t, uint16_t) {}
+bool Gf1::is_wide(uint8_t reg) {
+    switch (reg) {
+        case 0x01: case 0x02: case 0x03: case 0x04: case 0x05: case 0x09: case 0x0A: case 0x0B:
+        case 0x81: case 0x82: case 0x83: case 0x84: case 0x85: case 0x89: case 0x8A: case 0x8B:
+        case 0x43:
+            return true;
+        default: return false;
+    }
+}
 
-void Gf1::mix(int16_t* stereo, size_t frames) { std::memset(stereo, 0, frames * 4); }
+int Gf1::active_voices() const { return std::max((active_register_ & 0x1F) + 1, 14); }
+
+void Gf1::reset_chip() {
+    voices_.fill(Voice{});
+    active_register_ = 0xCD;
+    dma_control_ = timer_control_ = sampling_control_ = 0;
+    dc_in_[0] = dc_in_[1] = dc_out_[0] = dc_out_[1] = 0;
+}
+
+void Gf1::write_register(uint8_t reg, uint16_t value) {
+    Voice& v = voices_[voice_select_];
+    auto set_high = [&](uint32_t& fixed) { fixed = (fixed & 0xFFFF) | ((value & 0x1FFFu) << 16); };
+    auto set_low = [&](uint32_t& fixed, uint16_t mask) { fixed = (fixed & ~0xFFFFu) | (value & mask); };
+    const uint8_t byte = static_cast<uint8_t>(value);
+    switch (reg) {
+        case 0x00:
+            v.control = byte & STOP ? byte | STOPPED : byte;
+            break;
+        case 0x01: v.frequency = value; break;
+        case 0x02: set_high(v.loop_start); break;
+        case 0x03: set_low(v.loop_start, 0xFFE0); break;
+        case 0x04: set_high(v.end); break;
+        case 0x05: set_low(v.end, 0xFFE0); break;
+        case 0x06: v.ramp_rate = byte; break;
+        case 0x07: v.ramp_start = byte; break;
+        case 0x08: v.ramp_end = byte; break;
+        case 0x09: v.volume = value & 0xFFF0; break;
+        case 0x0A:
+        case 0x0B: {
+            uint32_t fixed = static_cast<uint32_t>(v.position >> POSITION_SHIFT);
+            if (reg == 0x0A) set_high(fixed);
+            else set_low(fixed, 0xFFFF);
+            v.position = static_cast<uint64_t>(fixed) << POSITION_SHIFT;
+            break;
+        }
+        case 0x0C: v.pan = byte & 0x0F; break;
+        case 0x0D:
+            v.ramp_control = byte & STOP ? byte | STOPPED : byte;
+            v.ramp_clock = 0;
+            break;
+        case 0x0E: active_register_ = byte; break;
+        case 0x41: dma_control_ = byte; break;
+        case 0x43: dram_address_ = (dram_address_ & 0xF0000) | value; break;
+        case 0x44: dram_address_ = (dram_address_ & 0xFFFF) | ((byte & 0x0Fu) << 16); break;
+        case 0x45: timer_control_ = byte; break;
+        case 0x49: sampling_control_ = byte; break;
+        case 0x4C:
+            reset_ = byte;
+            if (!(byte & RESET_RUN)) reset_chip();
+            break;
+        default: break;  // registers the stand-in does not have
+    }
+}
+
+uint16_t Gf1::read_register(uint8_t reg) {
+    const Voice& v = voices_[voice_select_];
+    const uint32_t position = static_cast<uint32_t>(v.position >> POSITION_SHIFT);
+    uint16_t value = 0;
+    switch (reg) {
+        case 0x80: value = v.control; break;
+        case 0x81: value = v.frequency; break;
+        case 0x82: value = static_cast<uint16_t>(v.loop_start >> 16); break;
+        case 0x83: value = static_cast<uint16_t>(v.loop_start); break;
+        case 0x84: value = static_cast<uint16_t>(v.end >> 16); break;
+        case 0x85: value = static_cast<uint16_t>(v.end); break;
+        case 0x86: value = v.ramp_rate; break;
+        case 0x87: value = v.ramp_start; break;
+        case 0x88: value = v.ramp_end; break;
+        case 0x89: value = v.volume; break;
+        case 0x8A: value = static_cast<uint16_t>((position >> 16) & 0x1FFF); break;
+        case 0x8B: value = static_cast<uint16_t>(position); break;
+        case 0x8C: value = v.pan; break;
+        case 0x8D: value = v.ramp_control; break;
+        case 0x8E: value = active_register_; break;
+        case 0x8F: value = 0xC0; break;  // bits 7 and 6 low would flag a wave or ramp interrupt
+        case 0x41: value = dma_control_ & ~0x40; break;  // reading clears the pending flag
+        case 0x43: value = static_cast<uint16_t>(dram_address_); break;
+        case 0x44: value = static_cast<uint16_t>(dram_address_ >> 16); break;
+        case 0x45: value = timer_control_; break;
+        case 0x49: value = sampling_control_ & ~0x40; break;
+        case 0x4C: value = reset_; break;
+        default: break;
+    }
+    return value;
+}
+
+// The data word at 104h/105h: a 16-bit register whole, an 8-bit one in the high byte (105h).
+uint16_t Gf1::read_data() {
+    const uint16_t value = read_register(register_select_);
+    return is_wide(register_select_) ? value : static_cast<uint16_t>(value << 8);
+}
+
+void Gf1::write_data(uint16_t word) {
+    write_register(register_select_, is_wide(register_select_) ? word : word >> 8);
+}
+
+uint8_t Gf1::in8(uint16_t port) {
+    std::lock_guard<std::mutex> guard(lock_);
+    switch (static_cast<uint16_t>(port - base_)) {
+        case GF1_IRQ_STATUS: return 0;  // nothing pending: the stand-in raises no interrupts
+        case GF1_VOICE_SELECT: return voice_select_;
+        case GF1_REGISTER_SELECT: return register_select_;
+        case GF1_DATA_LOW: return static_cast<uint8_t>(read_data());
+        case GF1_DATA_HIGH: return static_cast<uint8_t>(read_data() >> 8);
+        case GF1_DRAM_DATA: return memory_[dram_address_];
+        default: return 0xFF;
+    }
+}
+
+void Gf1::out8(uint16_t port, uint8_t value) {
+    std::lock_guard<std::mutex> guard(lock_);
+    switch (static_cast<uint16_t>(port - base_)) {
+        case GF1_MIX_CONTROL: mix_control_ = value; break;
+        case GF1_VOICE_SELECT: voice_select_ = value & 0x1F; break;
+        case GF1_REGISTER_SELECT: register_select_ = value; break;
+        case GF1_DATA_LOW: data_low_ = value; break;
+        case GF1_DATA_HIGH: write_data(static_cast<uint16_t>(value << 8 | data_low_)); break;
+        case GF1_DRAM_DATA: memory_[dram_address_] = value; break;
+        default: break;
+    }
+}
+
+uint16_t Gf1::in16(uint16_t port) {
+    if (port - base_ != GF1_DATA_LOW) return PortDevice::in16(port);
+    std::lock_guard<std::mutex> guard(lock_);
+    return read_data();
+}
+
+void Gf1::out16(uint16_t port, uint16_t value) {
+    if (port - base_ != GF1_DATA_LOW) return PortDevice::out16(port, value);
+    std::lock_guard<std::mutex> guard(lock_);
+    data_low_ = static_cast<uint8_t>(value);
+    write_data(value);
+}
+
+// One ramp step: the 12-bit volume moves by the rate's step toward the limit of its direction;
+// at the limit the ramp stops there, or with the loop bit starts over or turns round.
+void Gf1::step_ramp(Voice& v) {
+    const int step = v.ramp_rate & 0x3F;
+    const int low = v.ramp_start << 4, high = v.ramp_end << 4;
+    int volume = v.volume >> 4;
+    const bool down = v.ramp_control & BACKWARDS;
+    volume += down ? -step : step;
+    const bool at_limit = down ? volume <= low : volume >= high;
+    if (at_limit) {
+        const int limit = down ? low : high;
+        if (!(v.ramp_control & LOOP)) {
+            volume = limit;
+            v.ramp_control |= STOPPED;
+        } else if (v.ramp_control & BIDIRECTIONAL) {
+            volume = limit;
+            v.ramp_control ^= BACKWARDS;
+        } else {
+            volume = down ? high : low;
+        }
+    }
+    v.volume = static_cast<uint16_t>(std::clamp(volume, 0, 0xFFF) << 4);
+}
+
+void Gf1::mix_voice(Voice& v, int active, float* left, float* right, size_t frames) {
+    const bool wide = v.control & WIDE_DATA;
+    bool playing = !(v.control & (STOPPED | STOP)) && !wide;
+    bool ramping = !(v.ramp_control & (STOPPED | STOP));
+    if (!playing && !ramping) return;
+
+    const PanLaw& law = pan_law();
+    const float pan_left = law.left[v.pan] * (1.0f / 128), pan_right = law.right[v.pan] * (1.0f / 128);
+    float gain = volume_gain(v.volume >> 4);
+    const int64_t step = static_cast<int64_t>(position_step(v.frequency));
+    const int64_t start = static_cast<int64_t>(v.loop_start) << POSITION_SHIFT;
+    const int64_t end = static_cast<int64_t>(v.end) << POSITION_SHIFT;
+    const int64_t loop_length = end - start;
+    const uint32_t ramp_period = static_cast<uint32_t>(active) * AUDIO_RATE << (3 * (v.ramp_rate >> 6));
+    int64_t position = static_cast<int64_t>(v.position);
+    const uint8_t* memory = memory_.data();
+
+    for (size_t i = 0; i < frames && (playing || ramping); ++i) {
+        if (playing) {
+            const uint32_t address = static_cast<uint32_t>(position >> 32) & ADDRESS_MASK;
+            const float s0 = static_cast<int8_t>(memory[address]);
+            const float s1 = static_cast<int8_t>(memory[(address + 1) & ADDRESS_MASK]);
+            const float fraction = static_cast<float>((position >> 16) & 0xFFFF) * (1.0f / 65536);
+            const float sample = (s0 + (s1 - s0) * fraction) * gain;
+            left[i] += sample * pan_left;
+            right[i] += sample * pan_right;
+
+            if (!(v.control & BACKWARDS)) {
+                position += step;
+                if (position >= end) {
+                    const int64_t over = position - end;
+                    if (!(v.control & LOOP)) {
+                        position = end;
+                        v.control |= STOPPED;
+                        playing = false;
+                    } else if (v.control & BIDIRECTIONAL) {
+                        position = end - (loop_length > 0 ? over % loop_length : 0);
+                        v.control |= BACKWARDS;
+                    } else {
+                        position = start + (loop_length > 0 ? over % loop_length : 0);
+                    }
+                }
+            } else {
+                position -= step;
+                if (position <= start) {
+                    const int64_t over = start - position;
+                    if (!(v.control & LOOP)) {
+                        position = start;
+                        v.control |= STOPPED;
+                        playing = false;
+                    } else if (v.control & BIDIRECTIONAL) {
+                        position = start + (loop_length > 0 ? over % loop_length : 0);
+                        v.control &= static_cast<uint8_t>(~BACKWARDS);
+                    } else {
+                        position = end - (loop_length > 0 ? over % loop_length : 0);
+                    }
+                }
+            }
+        }
+        if (ramping) {
+            v.ramp_clock += GF1_FRAME_CLOCK;
+            if (v.ramp_clock >= ramp_period) {
+                v.ramp_clock -= ramp_period;
+                step_ramp(v);
+                gain = volume_gain(v.volume >> 4);
+                ramping = !(v.ramp_control & STOPPED);
+            }
+        }
+    }
+    v.position = static_cast<uint64_t>(std::max<int64_t>(position, 0));
+}
+
+void Gf1::mix(int16_t* stereo, size_t frames) {
+    // One pole-zero high-pass per side: y = x - x' + r y'.
+    static constexpr float PI = 3.14159265f;
+    const float r = 1.0f - 2 * PI * GF1_DC_BLOCK_HZ / AUDIO_RATE;
+    const float scale = GF1_MIX_GAIN * 32767.0f;
+    while (frames > 0) {
+        const size_t n = std::min(frames, MIX_BLOCK);
+        float left[MIX_BLOCK] = {}, right[MIX_BLOCK] = {};
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            const bool running = reset_ & RESET_RUN;
+            if (running) {
+                const int active = active_voices();
+                for (int v = 0; v < active; ++v) mix_voice(voices_[v], active, left, right, n);
+            }
+            if (!running || !(reset_ & RESET_OUTPUT) || (mix_control_ & MIX_OUTPUT_OFF)) {
+                dc_in_[0] = dc_in_[1] = dc_out_[0] = dc_out_[1] = 0;
+                std::memset(stereo, 0, n * 2 * sizeof(int16_t));
+            } else {
+                float* sides[2] = {left, right};
+                for (size_t i = 0; i < n; ++i) {
+                    for (int c = 0; c < 2; ++c) {
+                        const float x = sides[c][i] * scale;
+                        const float y = x - dc_in_[c] + r * dc_out_[c];
+                        dc_in_[c] = x;
+                        dc_out_[c] = y;
+                        stereo[2 * i + c] = static_cast<int16_t>(std::clamp(y, -32768.0f, 32767.0f));
+                    }
+                }
+            }
+        }
+        stereo += 2 * n;
+        frames -= n;
+    }
+}
 
 }  // namespace platform

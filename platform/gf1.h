@@ -1,14 +1,41 @@
 // The sound chip stand-in: a device on the port bus at the card's base port (base + 0 .. base +
 // 107h) that keeps 32 voices and 1 MB of card memory and mixes the running voices into 48 kHz
 // stereo.
+//
+// Each port access and each block of mixing holds a small lock, so the main flow may program
+// the chip while the audio thread mixes.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
+#include <vector>
 
 #include "platform/port_bus.h"
 
 namespace platform {
+
+constexpr uint32_t GF1_MEMORY_BYTES = 1u << 20;
+constexpr int GF1_VOICES = 32;
+constexpr uint32_t GF1_FRAME_CLOCK = 617400;  // chip frames per second times active voices
+// Sample steps per second for one unit of the frequency word, in hundredths (30.30).
+constexpr uint32_t GF1_STEPS_PER_UNIT_X100 = 3030;
+// The output is the sum of the voices times this gain. Eight voices at channel volume 63
+// (card volume DF8h, gain 0.246) panned to 6 or 9 (0.78 on the near side) peaking together
+// reach 0.955 of full scale, so a song of 8 channels never clips; 20 voices at full volume can.
+constexpr float GF1_MIX_GAIN = 0.625f;
+// Corner of the output's DC-blocking high-pass, in Hz.
+constexpr float GF1_DC_BLOCK_HZ = 5.0f;
+
+// Port offsets from the base port.
+constexpr uint16_t GF1_MIX_CONTROL = 0x000;
+constexpr uint16_t GF1_IRQ_STATUS = 0x006;
+constexpr uint16_t GF1_VOICE_SELECT = 0x102;
+constexpr uint16_t GF1_REGISTER_SELECT = 0x103;
+constexpr uint16_t GF1_DATA_LOW = 0x104;
+constexpr uint16_t GF1_DATA_HIGH = 0x105;
+constexpr uint16_t GF1_DRAM_DATA = 0x107;
 
 class Gf1 : public PortDevice {
 public:
@@ -22,11 +49,51 @@ public:
     void out16(uint16_t port, uint16_t value) override;
 
     // Mixes the next frames of output into stereo (left, right interleaved), replacing what
-    // was there.
+    // was there. Never allocates; holds the lock for at most MIX_BLOCK frames at a time.
     void mix(int16_t* stereo, size_t frames);
 
+    static constexpr size_t MIX_BLOCK = 64;
+
 private:
-    uint16_t base_;
+    struct Voice {
+        uint8_t control = 0x03;       // 00h
+        uint16_t frequency = 0;       // 01h
+        uint32_t loop_start = 0;      // 02h/03h, 20.9 fixed point
+        uint32_t end = 0;             // 04h/05h, 20.9 fixed point
+        uint8_t ramp_rate = 0;        // 06h
+        uint8_t ramp_start = 0;       // 07h
+        uint8_t ramp_end = 0;         // 08h
+        uint16_t volume = 0;          // 09h, the 12-bit volume in bits 15..4
+        uint64_t position = 0;        // 0Ah/0Bh, 20.32 fixed point (the registers show 20.9)
+        uint8_t pan = 7;              // 0Ch
+        uint8_t ramp_control = 0x03;  // 0Dh
+        uint32_t ramp_clock = 0;      // chip-frame time since the last ramp step
+    };
+
+    static bool is_wide(uint8_t reg);
+    void write_register(uint8_t reg, uint16_t value);
+    uint16_t read_register(uint8_t reg);
+    uint16_t read_data();
+    void write_data(uint16_t word);
+    int active_voices() const;
+    void reset_chip();
+    void mix_voice(Voice& v, int active, float* left, float* right, size_t frames);
+    void step_ramp(Voice& v);
+
+    const uint16_t base_;
+    std::mutex lock_;
+    std::vector<uint8_t> memory_;  // card memory, signed 8-bit samples
+    std::array<Voice, GF1_VOICES> voices_{};
+    uint8_t voice_select_ = 0;
+    uint8_t register_select_ = 0;
+    uint8_t data_low_ = 0;     // low byte written to 104h, used when 105h completes a word
+    uint32_t dram_address_ = 0;
+    uint8_t active_register_ = 0xCD;  // 0Eh: 14 voices after a reset
+    uint8_t dma_control_ = 0, timer_control_ = 0, sampling_control_ = 0;
+    uint8_t reset_ = 0;        // 4Ch
+    uint8_t mix_control_ = 0x03;
+    // The DC-blocking high-pass of each side: previous input and output.
+    float dc_in_[2] = {0, 0}, dc_out_[2] = {0, 0};
 };
 
 }  // namespace platform

@@ -631,19 +631,33 @@ uint16_t Pc::timer_divisor() const { return timer_->divisor(); }
 void Pc::render_audio(int16_t* stereo, size_t frames) {
     // Emulated time is counted in PIT clocks x AUDIO_RATE, so that both the sample clock and the
     // timer's interrupt period are whole numbers.
+    constexpr size_t PENDING_FRAMES = 4;
     while (frames > 0) {
-        const uint64_t period = static_cast<uint64_t>(timer_->period_clocks()) * AUDIO_RATE;
+        uint32_t clocks = 0;
+        if (timer_->take_restart(clocks)) audio_clock_ = 0;
+        const uint64_t period = static_cast<uint64_t>(clocks) * AUDIO_RATE;
+        size_t n = frames;
         if (audio_clock_ >= period) {
-            audio_clock_ -= period;
-            std::lock_guard<std::mutex> lock(irq_lock_);
-            in_interrupt = true;
-            InterruptVector v = timer_vector_;
-            if (v.handler) v.handler(v.context);
-            in_interrupt = false;
-            continue;
+            // The interrupt is due. While the main flow has interrupts disabled it stays pending
+            // and time goes on a few samples at a time; the audio clock never waits for it.
+            std::unique_lock<std::mutex> lock(irq_lock_, std::try_to_lock);
+            if (lock.owns_lock()) {
+                // One interrupt is served however long it was pending, as the controller holds
+                // only one request.
+                audio_clock_ = (audio_clock_ - period) % period;
+                struct InInterrupt {
+                    InInterrupt() { in_interrupt = true; }
+                    ~InInterrupt() { in_interrupt = false; }
+                } scope;
+                const InterruptVector v = timer_vector_;
+                if (v.handler) v.handler(v.context);
+                continue;
+            }
+            n = std::min(frames, PENDING_FRAMES);
+        } else {
+            const uint64_t until = (period - audio_clock_ + PIT_CLOCK_HZ - 1) / PIT_CLOCK_HZ;
+            n = static_cast<size_t>(std::min<uint64_t>(until, frames));
         }
-        uint64_t until = (period - audio_clock_ + PIT_CLOCK_HZ - 1) / PIT_CLOCK_HZ;
-        size_t n = static_cast<size_t>(std::min<uint64_t>(until, frames));
         if (gf1_) gf1_->mix(stereo, n);
         else std::memset(stereo, 0, n * 2 * sizeof(int16_t));
         stereo += 2 * n;
