@@ -1,0 +1,22 @@
+// Drawing one page of the loaded article into screen lines 0..399: 25 rows of 80 cells, each an
+// 8x16 glyph of the glyph sheet with its ink in the cell's colour and its background colour 0.
+#pragma once
+
+#include <cstdint>
+
+#include "display/display.h"
+#include "reader/reader_state.h"
+
+namespace reader {
+
+constexpr int PAGE_ROWS = 25;
+constexpr int PAGE_COLUMNS = 80;
+constexpr int CELL_WIDTH = 8;
+constexpr int CELL_HEIGHT = 16;
+constexpr uint32_t ROW_BYTES = display::LINE_BYTES * CELL_HEIGHT;  // 10240
+
+// Draws page p (0..PageCount-1) from the CharPlane and the ColourPlane; leaves the window at
+// window 3.
+void render_page(display::Display& display, const ReaderData& data, uint16_t p);
+
+}  // namespace reader
