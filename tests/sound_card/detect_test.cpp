@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "music/card.h"
+#include "platform/gf1.h"
 #include "tests/support/test_pc.h"
 
 namespace {
@@ -122,4 +123,15 @@ TEST(Detection, MachineEnvironmentFollowsTheProfile) {
     const Detection d = detect(host::dos_environment(platform::MachineProfile{}, nullptr));
     EXPECT_TRUE(d.available);
     EXPECT_EQ(0x240, d.card_port);
+
+    // The card itself: moved by gus_port, gone with gus=0 (its ports then read FFh).
+    TestPc moved(platform::parse_machine_profile("gus_port=220"));
+    ASSERT_NE(nullptr, moved.pc->sound_chip());
+    EXPECT_EQ(0x220, moved.pc->sound_chip()->base_port());
+    moved.pc->ports().out8(0x220 + 0x102, 5);
+    EXPECT_EQ(5, moved.pc->ports().in8(0x220 + 0x102));
+    TestPc none(platform::parse_machine_profile("gus=0"));
+    EXPECT_EQ(nullptr, none.pc->sound_chip());
+    none.pc->ports().out8(0x240 + 0x102, 5);
+    EXPECT_EQ(0xFF, none.pc->ports().in8(0x240 + 0x102));
 }
