@@ -1,5 +1,7 @@
 #include "reader/page_renderer.h"
 
+#include <cstring>
+
 #include "reader/glyph_sheet.h"
 
 namespace reader {
@@ -25,12 +27,17 @@ const uint8_t* glyph_of(uint8_t b) {
     return GLYPH_SHEET.data() + GLYPH_SHEET_WIDTH * CELL_HEIGHT * (g / 64) + CELL_WIDTH * (g % 64);
 }
 
-// A cell of a row that lies wholly in the current window, at window offset o.
+// A cell of a row that lies wholly in the current window, at window offset o. Each glyph line
+// is its 8 sheet bytes taken at once: every byte that is not 0 becomes 1, then times the colour.
 void draw_cell(uint8_t* window, uint16_t o, const uint8_t* glyph, uint8_t colour) {
+    constexpr uint64_t LOW_SEVEN = 0x7F7F7F7F7F7F7F7Full;
+    constexpr uint64_t HIGH_BITS = 0x8080808080808080ull;
     for (int j = 0; j < CELL_HEIGHT; ++j) {
-        uint8_t* out = window + o + display::LINE_BYTES * j;
-        const uint8_t* in = glyph + GLYPH_SHEET_WIDTH * j;
-        for (int i = 0; i < CELL_WIDTH; ++i) out[i] = in[i] != 0 ? colour : 0;
+        uint64_t sheet;
+        std::memcpy(&sheet, glyph + GLYPH_SHEET_WIDTH * j, CELL_WIDTH);
+        const uint64_t ink = (((sheet & LOW_SEVEN) + LOW_SEVEN) | sheet) & HIGH_BITS;
+        const uint64_t pixels = (ink >> 7) * colour;
+        std::memcpy(window + o + display::LINE_BYTES * j, &pixels, CELL_WIDTH);
     }
 }
 

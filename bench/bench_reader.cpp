@@ -1,0 +1,64 @@
+// The reader's drawing and unpacking: a page with one small and one large picture drawn through
+// the banked window, and a whole plane unpacked.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "reader/article.h"
+#include "reader/page_renderer.h"
+#include "reader/pictures.h"
+#include "shell/magazine.h"
+#include "tests/support/test_pc.h"
+
+namespace {
+
+void BM_RenderPageWithPictures(benchmark::State& state) {
+    platform::MachineProfile profile;
+    profile.granularity = static_cast<uint16_t>(state.range(0));
+    test_support::TestPc test_pc(profile);
+    auto mag = std::make_unique<shell::Magazine>(*test_pc.pc);
+    mag->display.window_step = static_cast<uint16_t>(64 / profile.granularity);
+    test_pc.pc->vbe_set_mode(0x101);
+    test_pc.dir.write("kor003.dat", std::vector<uint8_t>(reader::SMALL_PICTURE_BYTES, 77));
+    test_pc.dir.write("kor002.dat", std::vector<uint8_t>(reader::LARGE_PICTURE_BYTES, 88));
+
+    std::mt19937 random(3);
+    for (uint32_t i = 0; i < reader::PLANE_BYTES; ++i) {
+        mag->reader.char_plane[i] = static_cast<uint8_t>(random() % 128);
+        mag->reader.colour_plane[i] = static_cast<uint8_t>(random() % 16);
+    }
+    mag->reader.char_plane[80 * 6 + 32] = 0x80;  // small picture over the first window boundary
+    mag->reader.char_plane[80 * 2 + 10] = 0x90;  // large picture
+    for (auto _ : state) {
+        reader::render_page(mag->display, mag->reader, 0);
+        reader::draw_page_pictures(mag->display, mag->reader, 0);
+        benchmark::DoNotOptimize(test_pc.pc->video_memory()[0]);
+    }
+}
+BENCHMARK(BM_RenderPageWithPictures)->Arg(64)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// range 0: text-like (literals with runs of spaces); range 1: literals only (64000 input bytes).
+void BM_UnpackPlane(benchmark::State& state) {
+    std::vector<uint8_t> packed;
+    std::mt19937 random(5);
+    for (uint32_t produced = 0; produced < reader::PLANE_BYTES;) {
+        if (state.range(0) == 0 && random() % 4 == 0) {
+            const uint8_t n = static_cast<uint8_t>(1 + random() % 127);
+            packed.insert(packed.end(), {static_cast<uint8_t>(0x80 + n), 32});
+            produced += n;
+        } else {
+            packed.push_back(static_cast<uint8_t>(random() % 128));
+            produced += 1;
+        }
+    }
+    reader::Buffer plane;
+    for (auto _ : state) {
+        reader::unpack_plane(packed.data(), static_cast<uint32_t>(packed.size()), plane);
+        benchmark::DoNotOptimize(plane.data());
+    }
+}
+BENCHMARK(BM_UnpackPlane)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
