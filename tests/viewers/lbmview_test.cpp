@@ -216,11 +216,7 @@ TEST(LbmView, Cases) {
     for (const LbmCase& c : cases) {
         SCOPED_TRACE(c.name);
         const Viewed v = view(tools::run_lbmview, "testgfx.lbm", c.file);
-        EXPECT_EQ(0, v.exit_code);
-        // Other keys neither end the wait nor leave the buffer.
-        EXPECT_EQ(8u, v.frames);
-        EXPECT_EQ(3u, v.keys_left);
-        EXPECT_EQ(platform::VideoMode::text, v.mode_after);
+        viewer_test::expect_ended_by_esc(v);
         c.check(v);
     }
 }
@@ -230,17 +226,11 @@ TEST(LbmView, Cases) {
 TEST(LbmView, ShowsAChunkyFileAsAStandardDecoderReadsIt) {
     if (std::system("command -v ilbmtoppm > /dev/null 2>&1") != 0) GTEST_SKIP() << "netpbm missing";
     test_support::TempDir dir;
-    std::vector<uint8_t> pal(768);
+    std::vector<uint8_t> pal;
     for (int c = 0; c < 256; ++c) {
-        pal[3 * c] = static_cast<uint8_t>((c & 0x3F) << 2);
-        pal[3 * c + 1] = static_cast<uint8_t>((c >> 6) * 84);
-        pal[3 * c + 2] = static_cast<uint8_t>(((255 - c) & 0x3F) << 2);
+        for (uint8_t b : viewer_test::interop_colour(c)) pal.push_back(b);
     }
-    std::vector<uint8_t> picture(64000);
-    for (size_t i = 0; i < picture.size(); ++i) {
-        const size_t x = i % 320, y = i / 320;
-        picture[i] = static_cast<uint8_t>(x < 280 ? y + x / 20 : x * 7 + y * 13);
-    }
+    const std::vector<uint8_t> picture = viewer_test::interop_picture();
     const std::vector<uint8_t> file = lbm_file({chunk("BMHD", bitmap_header()), chunk("CMAP", pal),
                                                 chunk("BODY", pack_byterun1(picture, 320))});
     dir.write("testgfx.lbm", file);

@@ -141,10 +141,7 @@ TEST(PcxView, Cases) {
     for (const PcxCase& c : cases) {
         SCOPED_TRACE(c.name);
         const Viewed v = view(tools::run_pcxview, "testgfx.pcx", c.file);
-        EXPECT_EQ(0, v.exit_code);
-        EXPECT_EQ(8u, v.frames);  // other keys do not end the wait
-        EXPECT_EQ(3u, v.keys_left);
-        EXPECT_EQ(platform::VideoMode::text, v.mode_after);
+        viewer_test::expect_ended_by_esc(v);
         c.check(v);
     }
 }
@@ -153,18 +150,10 @@ TEST(PcxView, Cases) {
 TEST(PcxView, ShowsWhatARealEncoderWrote) {
     if (std::system("command -v ppmtopcx > /dev/null 2>&1") != 0) GTEST_SKIP() << "netpbm missing";
     test_support::TempDir dir;
-    auto colour = [](int c) {
-        return std::array<uint8_t, 3>{static_cast<uint8_t>((c & 0x3F) << 2),
-                                      static_cast<uint8_t>((c >> 6) * 84),
-                                      static_cast<uint8_t>(((255 - c) & 0x3F) << 2)};
-    };
+    const std::vector<uint8_t> index = viewer_test::interop_picture();
     std::string ppm = "P6\n320 200\n255\n";
-    std::vector<int> index(64000);
-    for (int i = 0; i < 64000; ++i) {
-        const int x = i % 320, y = i / 320;
-        // Bands that pack into runs, and a strip of single pixels of every value.
-        index[i] = (x < 280 ? y + x / 20 : x * 7 + y * 13) & 0xFF;
-        for (uint8_t b : colour(index[i])) ppm += static_cast<char>(b);
+    for (uint8_t c : index) {
+        for (uint8_t b : viewer_test::interop_colour(c)) ppm += static_cast<char>(b);
     }
     dir.write("in.ppm", std::vector<uint8_t>(ppm.begin(), ppm.end()));
     const std::string cmd = "ppmtopcx -8bit " + (dir.path() / "in.ppm").string() + " > " +
@@ -177,7 +166,7 @@ TEST(PcxView, ShowsWhatARealEncoderWrote) {
     EXPECT_EQ(platform::VideoMode::vga13, v.mode_shown);
     int high_pixels = 0;
     for (int i = 0; i < 64000; ++i) {
-        const std::array<uint8_t, 3> want = colour(index[i]);
+        const std::array<uint8_t, 3> want = viewer_test::interop_colour(index[i]);
         const std::array<uint8_t, 3> shown = v.colour_at(static_cast<size_t>(i));
         for (int k = 0; k < 3; ++k) ASSERT_EQ(want[k] >> 2, shown[k]) << "pixel " << i;
         high_pixels += v.video[i] >= 0xC0;

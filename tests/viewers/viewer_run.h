@@ -1,6 +1,8 @@
 // Runs a test viewer on a stand-in PC and records what it showed while it waited for Esc.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <optional>
 #include <string>
@@ -56,6 +58,32 @@ inline Viewed view(host::Program program, const char* name,
     v.keys_left = t.pc->key_buffer_size();
     v.mode_after = t.pc->video_mode();
     return v;
+}
+
+// Every run ends the same way: exit code 0 in text mode, and only Esc ended the wait (the
+// other keys stayed in the BIOS buffer beside it).
+inline void expect_ended_by_esc(const Viewed& v) {
+    EXPECT_EQ(0, v.exit_code);
+    EXPECT_EQ(8u, v.frames);
+    EXPECT_EQ(3u, v.keys_left);
+    EXPECT_EQ(platform::VideoMode::text, v.mode_after);
+}
+
+// The 256 colours of the pictures that go through real encoders and decoders: all distinct,
+// each component a multiple of 4 so that the DAC shows it exactly.
+inline std::array<uint8_t, 3> interop_colour(int c) {
+    return {static_cast<uint8_t>((c & 0x3F) << 2), static_cast<uint8_t>((c >> 6) * 84),
+            static_cast<uint8_t>(((255 - c) & 0x3F) << 2)};
+}
+
+// Their picture: bands that pack into runs, and a strip of single pixels of every value.
+inline std::vector<uint8_t> interop_picture() {
+    std::vector<uint8_t> p(64000);
+    for (size_t i = 0; i < p.size(); ++i) {
+        const size_t x = i % 320, y = i / 320;
+        p[i] = static_cast<uint8_t>(x < 280 ? y + x / 20 : x * 7 + y * 13);
+    }
+    return p;
 }
 
 inline void put_u32_be(std::vector<uint8_t>& out, uint32_t v) {
