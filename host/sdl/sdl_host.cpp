@@ -137,7 +137,7 @@ public:
         stop_recording();
         // A text screen with something on it stays up, as it stayed on the PC's monitor, until a
         // key is pressed or the window is closed.
-        if (pc.video_mode() != platform::VideoMode::text || blank_text(pc)) return;
+        if (quit_ || pc.video_mode() != platform::VideoMode::text || blank_text(pc)) return;
         try {
             for (;;) {
                 if (pump(pc, true)) return;
@@ -198,7 +198,9 @@ private:
         bool key_pressed = false;
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
-                case SDL_QUIT: throw platform::HostStop{0, ""};
+                case SDL_QUIT:
+                    quit_ = true;
+                    throw platform::HostStop{0, ""};
                 case SDL_KEYDOWN:
                 case SDL_KEYUP: {
                     const bool down = e.type == SDL_KEYDOWN;
@@ -225,6 +227,7 @@ private:
                     if (!any_key_ends) pc.mouse_buttons(buttons_);
                     break;
                 }
+                case SDL_WINDOWEVENT: repaint_ = true; break;
                 case SDL_AUDIODEVICEREMOVED:
                     if (audio_ != 0 && e.adevice.which == audio_ && !e.adevice.iscapture) {
                         std::cerr << name_ << ": the audio device is gone; running silent\n";
@@ -259,6 +262,7 @@ private:
         if ((mod & KMOD_ALT) && (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER)) {
             fullscreen_ = !fullscreen_;
             SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+            repaint_ = true;
             capture(fullscreen_);
             return true;
         }
@@ -318,7 +322,29 @@ private:
         wav_->write(samples.data(), samples.size() / 2);
     }
 
+    // What the picture is made of: mode, cursor, blink phase, DAC and the screen's memory.
+    void screen_state(platform::Pc& pc, std::vector<uint8_t>& out) {
+        out.clear();
+        const uint64_t f = pc.frame_count();
+        const uint8_t head[] = {static_cast<uint8_t>(pc.video_mode()), static_cast<uint8_t>(pc.text_rows()),
+                                pc.cursor_row(), pc.cursor_column(), pc.cursor_visible(), pc.cursor_start(),
+                                pc.cursor_end(), static_cast<uint8_t>((f / 8) % 2), static_cast<uint8_t>((f / 16) % 2)};
+        out.insert(out.end(), head, head + sizeof head);
+        if (pc.video_mode() == platform::VideoMode::text) {
+            out.insert(out.end(), pc.text_memory(), pc.text_memory() + platform::TEXT_MEMORY_BYTES);
+            return;
+        }
+        out.insert(out.end(), pc.dac().begin(), pc.dac().end());
+        const size_t bytes = pc.video_mode() == platform::VideoMode::vga13 ? 64000 : 307200;
+        out.insert(out.end(), pc.video_memory(), pc.video_memory() + bytes);
+    }
+
     void present(platform::Pc& pc) {
+        // An unchanged screen is not drawn or sent again: an idle screen costs next to nothing.
+        screen_state(pc, state_);
+        if (!repaint_ && state_ == shown_) return;
+        repaint_ = false;
+        shown_.swap(state_);
         render_screen(pc, image_);
         if (!texture_ || texture_w_ != image_.width || texture_h_ != image_.height) {
             if (texture_) SDL_DestroyTexture(texture_);
@@ -355,7 +381,8 @@ private:
     Clock::time_point next_frame_;
     uint64_t silent_remainder_ = 0;
     std::vector<int16_t> silent_buffer_;
-    bool fullscreen_ = false, captured_ = false;
+    bool fullscreen_ = false, captured_ = false, quit_ = false, repaint_ = true;
+    std::vector<uint8_t> shown_, state_;  // what the picture last presented was made of
     uint16_t buttons_ = 0;
     double frac_x_ = 0, frac_y_ = 0;
     std::atomic<bool> recording_{false};
@@ -373,6 +400,14 @@ std::unique_ptr<platform::Host> make_sdl_host(const std::string& program_name, s
             error = SDL_GetError();
             return nullptr;
         }
+    }
+    // A video driver that draws nowhere (SDL falls back to one without X or Wayland) is no
+    // display for a user, unless asked for by name.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (!std::getenv("SDL_VIDEODRIVER") && (driver == "offscreen" || driver == "dummy" || driver == "evdev")) {
+        error = "no X or Wayland display";
+        SDL_Quit();
+        return nullptr;
     }
     int scale = 2;
     if (const char* s = std::getenv("MAGAZINE_SCALE")) scale = std::clamp(std::atoi(s), 1, 8);
