@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "host/headless/script.h"
+#include "host/run.h"
+#include "host/screen.h"
+#include "tests/support/test_pc.h"
+
+namespace {
+
+struct Result {
+    int code;
+    std::string err;
+};
+
+// Runs the magazine program as a user would, in dir, with extra environment settings.
+Result run_magazine(const std::filesystem::path& dir, const std::string& settings) {
+    const std::string cmd = "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " + settings + " '" +
+                            KORVANE_BUILD_DIR + "/shell/magazine' >/dev/null 2>err.txt";
+    const int status = std::system(cmd.c_str());
+    std::ifstream in(dir / "err.txt");
+    std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return {WEXITSTATUS(status), err};
+}
+
+}  // namespace
+
+TEST(Script, BadLinesAreNamed) {
+    const char* bad[] = {"frames x", "key nosuchkey", "mouse 1", "button middle down", "jump", "shot a/b",
+                         "type \x01"};
+    for (const char* line : bad) {
+        try {
+            host::parse_script(std::string("frames 1\n") + line + "\n");
+            ADD_FAILURE() << line;
+        } catch (const host::ScriptError& e) {
+            EXPECT_NE(std::string::npos, std::string(e.what()).find("line 2")) << line;
+        }
+    }
+    auto ok = host::parse_script("# comment\nframes 3\ntype Hi!\nkey f7\nmouse -3 4\nclick\nshot a\n");
+    EXPECT_EQ(8u, ok.size());  // "Hi!" is three taps
+}
+
+TEST(Environment, TheCardVariableComesFromTheProfileUnlessTheHostSetsIt) {
+    platform::MachineProfile p;
+    auto has = [](const std::vector<std::string>& env, const std::string& s) {
+        return std::find(env.begin(), env.end(), s) != env.end();
+    };
+    EXPECT_TRUE(has(host::dos_environment(p, nullptr), "ULTRASND=240,3,3,5,5"));
+    EXPECT_TRUE(has(host::dos_environment(p, "220,1,1,7,7"), "ULTRASND=220,1,1,7,7"));
+    p.gus_port = 0x260;
+    EXPECT_TRUE(has(host::dos_environment(p, nullptr), "ULTRASND=260,3,3,5,5"));
+    p.gus = false;
+    for (const auto& s : host::dos_environment(p, nullptr)) EXPECT_NE(0u, s.rfind("ULTRASND", 0));
+}
+
+TEST(Program, SettingsErrorsAndTheMissingDisplay) {
+    test_support::TempDir dir;
+    auto r = run_magazine(dir.path(), "MAGAZINE_HOST=headless MAGAZINE_MACHINE='vesa=2'");
+    EXPECT_EQ(2, r.code);
+    EXPECT_NE(std::string::npos, r.err.find("vesa=2")) << r.err;
+
+    std::ofstream(dir.path() / "s.txt") << "frames 1\nfly away\n";
+    r = run_magazine(dir.path(), "MAGAZINE_HOST=headless MAGAZINE_SCRIPT=s.txt");
+    EXPECT_EQ(2, r.code);
+    EXPECT_NE(std::string::npos, r.err.find("line 2")) << r.err;
+
+    r = run_magazine(dir.path(), "MAGAZINE_HOST=window");
+    EXPECT_EQ(1, r.code);
+    EXPECT_NE(std::string::npos, r.err.find("MAGAZINE_HOST=headless")) << r.err;
+}
+
+TEST(Program, AnEndedScriptEndsTheRunWithCodeThree) {
+    test_support::TempDir dir;
+    std::ofstream(dir.path() / "s.txt") << "frames 2\n";
+    dir.write("kor005.dat", std::vector<uint8_t>(372736));
+    auto r = run_magazine(dir.path(), "MAGAZINE_HOST=headless MAGAZINE_SCRIPT=s.txt MAGAZINE_MACHINE=mouse=0");
+    EXPECT_EQ(0, r.code);  // a failed check ends the program itself, with its own code
+    r = run_magazine(dir.path(), "MAGAZINE_HOST=headless MAGAZINE_SCRIPT=s.txt");
+    EXPECT_EQ(3, r.code);
+    EXPECT_NE(std::string::npos, r.err.find("script ended")) << r.err;
+}
+
+TEST(Screen, TextModesUseTheirCharacterSets) {
+    test_support::TestPc t;
+    t.pc->print_string("A$");
+    host::Image image;
+    host::render_screen(*t.pc, image);
+    EXPECT_EQ(640, image.width);
+    EXPECT_EQ(400, image.height);
+    int lit = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 8; ++x) lit += image.rgb[(y * 640 + x) * 3] > 0;
+    EXPECT_GT(lit, 10);  // an 8x16 "A" in light grey
+    t.pc->load_8x8_font();
+    EXPECT_EQ("A", host::text_dump(*t.pc).substr(0, 1));
+    EXPECT_EQ(50u * 81, host::text_dump(*t.pc).size());
+}
