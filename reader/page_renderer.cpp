@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "reader/glyph_sheet.h"
-
 namespace reader {
 
 namespace {
@@ -17,14 +15,15 @@ struct Band {
 };
 
 constexpr Band BANDS[] = {
-    {0, 5, 0, false},   {6, 6, 0, true},    {7, 11, 1, false}, {12, 12, 1, true},
-    {13, 18, 2, false}, {19, 19, 2, true},  {20, 24, 3, false},
+    {0, 5, 0, false},   {6, 6, 0, true},   {7, 11, 1, false},  {12, 12, 1, true},
+    {13, 18, 2, false}, {19, 19, 2, true}, {20, 24, 3, false},
 };
 
 // The top-left sheet byte of glyph code b; codes of 128 or more are drawn as glyph 0.
 const uint8_t* glyph_of(uint8_t b) {
     const unsigned g = b < 128 ? b : 0;
-    return GLYPH_SHEET.data() + GLYPH_SHEET_WIDTH * CELL_HEIGHT * (g / 64) + CELL_WIDTH * (g % 64);
+    return GLYPH_SHEET.data() + GLYPH_SHEET_WIDTH * GLYPH_HEIGHT * (g / 64) +
+           GLYPH_WIDTH * (g % 64);
 }
 
 // A cell of a row that lies wholly in the current window, at window offset o. Each glyph line
@@ -32,12 +31,12 @@ const uint8_t* glyph_of(uint8_t b) {
 void draw_cell(uint8_t* window, uint16_t o, const uint8_t* glyph, uint8_t colour) {
     constexpr uint64_t LOW_SEVEN = 0x7F7F7F7F7F7F7F7Full;
     constexpr uint64_t HIGH_BITS = 0x8080808080808080ull;
-    for (int j = 0; j < CELL_HEIGHT; ++j) {
+    for (int j = 0; j < GLYPH_HEIGHT; ++j) {
         uint64_t sheet;
-        std::memcpy(&sheet, glyph + GLYPH_SHEET_WIDTH * j, CELL_WIDTH);
+        std::memcpy(&sheet, glyph + GLYPH_SHEET_WIDTH * j, GLYPH_WIDTH);
         const uint64_t ink = (((sheet & LOW_SEVEN) + LOW_SEVEN) | sheet) & HIGH_BITS;
         const uint64_t pixels = (ink >> 7) * colour;
-        std::memcpy(window + o + display::LINE_BYTES * j, &pixels, CELL_WIDTH);
+        std::memcpy(window + o + display::LINE_BYTES * j, &pixels, GLYPH_WIDTH);
     }
 }
 
@@ -52,10 +51,10 @@ void draw_straddling_cell(display::Display& display, uint16_t lower, uint16_t o,
     }
     uint8_t* window = display.window();
     uint16_t line_start = o;
-    for (int j = 0; j < CELL_HEIGHT; ++j) {
+    for (int j = 0; j < GLYPH_HEIGHT; ++j) {
         const uint8_t* in = glyph + GLYPH_SHEET_WIDTH * j;
         uint16_t offset = line_start;
-        for (int i = 0; i < CELL_WIDTH; ++i) {
+        for (int i = 0; i < GLYPH_WIDTH; ++i) {
             window[offset] = in[i] != 0 ? colour : 0;
             ++offset;
             if (offset == 0) {
@@ -86,7 +85,7 @@ void render_page(display::Display& display, const ReaderData& data, uint16_t p) 
         for (int r = band.first_row; r <= band.last_row; ++r) {
             for (int c = 0; c < PAGE_COLUMNS; ++c) {
                 const int cell = PAGE_COLUMNS * r + c;
-                const uint16_t o = static_cast<uint16_t>(ROW_BYTES * r + CELL_WIDTH * c);
+                const uint16_t o = static_cast<uint16_t>(ROW_BYTES * r + GLYPH_WIDTH * c);
                 const uint8_t* glyph = glyph_of(codes[cell]);
                 if (band.straddling) {
                     draw_straddling_cell(display, band.window, o, glyph, colours[cell]);

@@ -5,15 +5,15 @@
 #include <cstdint>
 
 #include "display/display.h"
+#include "reader/glyph_sheet.h"
 #include "reader/reader_state.h"
 
 namespace reader {
 
+// A page is 25 rows of 80 cells; a cell is one glyph, 8 x 16 pixels.
 constexpr int PAGE_ROWS = 25;
 constexpr int PAGE_COLUMNS = 80;
-constexpr int CELL_WIDTH = 8;
-constexpr int CELL_HEIGHT = 16;
-constexpr uint32_t ROW_BYTES = display::LINE_BYTES * CELL_HEIGHT;  // 10240
+constexpr uint32_t ROW_BYTES = display::LINE_BYTES * GLYPH_HEIGHT;  // 10240
 
 // Draws page p (0..PageCount-1) from the CharPlane and the ColourPlane; leaves the window at
 // window 3.

@@ -27,8 +27,8 @@ bool find_picture_code(const ReaderData& data, uint16_t p, uint8_t first, uint8_
 }
 
 // The whole record of the picture into the buffer with one read; false if it cannot be read.
-bool read_picture(platform::Pc& pc, Buffer& picture_buffer, const char* file,
-                  uint16_t record_size, uint8_t number) {
+bool read_picture(platform::Pc& pc, Buffer& picture_buffer, const char* file, uint16_t record_size,
+                  uint8_t number) {
     const std::optional<uint16_t> handle = pc.open_file(file, platform::ACCESS_READ_WRITE);
     if (!handle) return false;
     bool whole = pc.seek_file(*handle, static_cast<uint32_t>(number) * record_size);
@@ -56,7 +56,7 @@ void draw_picture(display::Display& display, Buffer& picture_buffer, const char*
                   uint8_t row, uint8_t column) {
     if (!read_picture(display.pc(), picture_buffer, file, record_size, number)) return;
 
-    const uint32_t start = ROW_BYTES * row + CELL_WIDTH * column;
+    const uint32_t start = ROW_BYTES * row + GLYPH_WIDTH * column;
     display.place_window(static_cast<uint16_t>(start / display::WINDOW_BYTES));
     display.window_advanced = false;
     uint8_t* window = display.window();

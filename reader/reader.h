@@ -28,7 +28,7 @@ constexpr uint8_t BUTTON_NEXT = 1;
 constexpr uint8_t BUTTON_LEAVE = 2;
 
 constexpr uint16_t READER_MOUSE_Y = 50;
-constexpr uint32_t BAR_START = 256640;  // ScreenAddress of the ReaderBar: line 401, x 0
+constexpr uint32_t BAR_START = 256640;   // ScreenAddress of the ReaderBar: line 401, x 0
 constexpr uint16_t FIRST_BAR_PAGE = 20;  // the ReaderBar in cache pages 20..23
 constexpr uint16_t BAR_PAGE_COUNT = 4;
 constexpr uint8_t ESC_PRESS_CODE = 1;

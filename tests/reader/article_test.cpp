@@ -1,6 +1,7 @@
+#include "reader/article.h"
+
 #include <gtest/gtest.h>
 
-#include "reader/article.h"
 #include "reader/article_directory.h"
 #include "reader_fixture.h"
 
@@ -44,7 +45,8 @@ TEST(UnpackPlane, RunLengthItems) {
         {"80h gives 256 copies", {0x80, 7, 0x05}, {{7, 256}, {5, 1}, {0, PLANE_BYTES - 257}}},
         {"81h gives one copy", {0x81, 0xC8, 0x05}, {{0xC8, 1}, {5, 1}, {0, PLANE_BYTES - 2}}},
         {"FFh gives 127 copies", {0xFF, 9, 0x7F}, {{9, 127}, {0x7F, 1}, {0, PLANE_BYTES - 128}}},
-        {"a plane of one value is 250 items of 80h", repeat({0x80, 0x90}, 250),
+        {"a plane of one value is 250 items of 80h",
+         repeat({0x80, 0x90}, 250),
          {{0x90, PLANE_BYTES}}},
         // 249 full runs and one of 127 leave room for 129 bytes of the next run of 256; the
         // item after it is never read.
@@ -52,7 +54,9 @@ TEST(UnpackPlane, RunLengthItems) {
          concat(concat(repeat({0x80, 3}, 249), {0xFF, 4, 0x80, 6}), {0x81, 9}),
          {{3, 63744}, {4, 127}, {6, 129}}},
         {"literals only", repeat({0x01, 0x02}, 32000), {}},
-        {"input ending after a literal", {0x41, 0x42}, {{0x41, 1}, {0x42, 1}, {0, PLANE_BYTES - 2}}},
+        {"input ending after a literal",
+         {0x41, 0x42},
+         {{0x41, 1}, {0x42, 1}, {0, PLANE_BYTES - 2}}},
         {"input ending inside a run item", {0x83, 1, 0x90}, {{1, 3}, {0, PLANE_BYTES - 3}}},
         {"no input", {}, {{0, PLANE_BYTES}}},
     };

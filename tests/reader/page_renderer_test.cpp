@@ -1,8 +1,9 @@
+#include "reader/page_renderer.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "reader/page_renderer.h"
 #include "reader_fixture.h"
 
 namespace {
@@ -91,7 +92,8 @@ TEST(RenderPage, BlankCodesAndColourZeroClearThePage) {
     rpc.fill_video();
     reader::render_page(rpc.display(), rpc.data(), 0);
     const Flat video = rpc.video();
-    EXPECT_TRUE(std::all_of(video.begin(), video.begin() + 256000, [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(
+        std::all_of(video.begin(), video.begin() + 256000, [](uint8_t b) { return b == 0; }));
     EXPECT_EQ(video[256000], reader_test::SENTINEL);
 }
 

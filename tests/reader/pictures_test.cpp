@@ -1,7 +1,8 @@
+#include "reader/pictures.h"
+
 #include <gtest/gtest.h>
 
 #include "reader/page_renderer.h"
-#include "reader/pictures.h"
 #include "reader_fixture.h"
 
 namespace {
@@ -15,7 +16,8 @@ constexpr int SMALL_W = 120, SMALL_H = 192, LARGE_W = 480, LARGE_H = 128;
 std::vector<uint8_t> picture(int n, int width, int height) {
     std::vector<uint8_t> pixels(width * height);
     for (int j = 0; j < height; ++j) {
-        for (int x = 0; x < width; ++x) pixels[width * j + x] = static_cast<uint8_t>(n * 41 + j * 7 + x);
+        for (int x = 0; x < width; ++x)
+            pixels[width * j + x] = static_cast<uint8_t>(n * 41 + j * 7 + x);
     }
     return pixels;
 }
@@ -58,12 +60,15 @@ TEST(DrawPagePictures, PlacementSearchAndCrossings) {
         // Line 0 at x 560..639 of line 0 and x 0..39 of line 1.
         {"small at row 0 column 70 goes on on the next line", {{70, 0x80}}, {{false, 0, 0, 70}}},
         {"small line crossing inside the line", {{80 * 12 + 60, 0x81}}, {{false, 1, 12, 60}}},
-        {"large from window 2 over the boundary at row 19", {{80 * 13 + 79, 0x91}},
+        {"large from window 2 over the boundary at row 19",
+         {{80 * 13 + 79, 0x91}},
          {{true, 1, 13, 79}}},
-        {"only the first small code counts", {{80 * 2 + 5, 0x82}, {80 * 3, 0x80}},
+        {"only the first small code counts",
+         {{80 * 2 + 5, 0x82}, {80 * 3, 0x80}},
          {{false, 2, 2, 5}}},
         {"large is drawn over small even when it comes first",
-         {{80 * 1 + 2, 0x90}, {80 * 4 + 10, 0x81}}, {{false, 1, 4, 10}, {true, 0, 1, 2}}},
+         {{80 * 1 + 2, 0x90}, {80 * 4 + 10, 0x81}},
+         {{false, 1, 4, 10}, {true, 0, 1, 2}}},
         {"codes A0h and up stop no search",
          {{0, 0xA0}, {1, 0xFF}, {80 * 5 + 40, 0x91}, {80 * 9 + 20, 0x80}},
          {{false, 0, 9, 20}, {true, 1, 5, 40}}},
@@ -81,7 +86,8 @@ TEST(DrawPagePictures, PlacementSearchAndCrossings) {
             Flat expected = reader_test::sentinel_image();
             for (const Placed& p : c.drawn) {
                 if (p.large) {
-                    reader_test::draw_picture_flat(expected, picture(p.number + 10, LARGE_W, LARGE_H),
+                    reader_test::draw_picture_flat(expected,
+                                                   picture(p.number + 10, LARGE_W, LARGE_H),
                                                    LARGE_W, LARGE_H, p.row, p.column);
                 } else {
                     reader_test::draw_picture_flat(expected, picture(p.number, SMALL_W, SMALL_H),

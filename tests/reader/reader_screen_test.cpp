@@ -14,8 +14,8 @@ using reader_test::Flat;
 using Rgb = reader::Rgb;
 
 // Frames of the reader: the entry (one retrace, the fade to black, the fade to the reader's
-// palette, the first page's fade in) comes before the first poll's retrace; from the poll that sees a
-// click to the next poll a page turn takes a fade out, a fade in and the poll's own retrace.
+// palette, the first page's fade in) comes before the first poll's retrace; from the poll that sees
+// a click to the next poll a page turn takes a fade out, a fade in and the poll's own retrace.
 constexpr uint64_t FIRST_POLL = 1 + 3 * 64 + 1;
 constexpr uint64_t TURN = 2 * 64 + 1;
 
@@ -117,7 +117,8 @@ struct ReaderRun {
         }
     }
     void expect_highlight(uint64_t f, int selected) {
-        for (int b = 0; b < 3; ++b) EXPECT_EQ(dac(f, 253 + b), b == selected ? HIGHLIGHT : DARK) << b;
+        for (int b = 0; b < 3; ++b)
+            EXPECT_EQ(dac(f, 253 + b), b == selected ? HIGHLIGHT : DARK) << b;
     }
 
     reader_test::ReaderPc rpc;
@@ -153,7 +154,8 @@ TEST(RunReader, EntryBuildsTheScreenAndEscLeaves) {
     r.expect_highlight(FIRST_POLL, 0);
     for (int e : {0, 15, 29, 30, 64, 100, 249}) {
         const auto& palette = display::READER_PALETTE;
-        EXPECT_EQ(r.dac(FIRST_POLL, e), (Rgb{palette[3 * e], palette[3 * e + 1], palette[3 * e + 2]}))
+        EXPECT_EQ(r.dac(FIRST_POLL, e),
+                  (Rgb{palette[3 * e], palette[3 * e + 1], palette[3 * e + 2]}))
             << e;
     }
     EXPECT_EQ(r.mice.at(FIRST_POLL).x, 0);
