@@ -132,28 +132,32 @@ Pc::~Pc() {
 
 // ---------------------------------------------------------------- DOS files
 
+namespace {
+
+// The file of the directory that a DOS name stands for: DOS names know no case.
+std::filesystem::path dos_path(const std::filesystem::path& dir, const char* name) {
+    std::filesystem::path exact = dir / name;
+    std::error_code ec;
+    if (std::filesystem::exists(exact, ec)) return exact;
+    const std::string wanted = name;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string have = entry.path().filename().string();
+        if (have.size() == wanted.size() &&
+            std::equal(have.begin(), have.end(), wanted.begin(), [](char x, char y) {
+                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+            }))
+            return entry.path();
+    }
+    return exact;
+}
+
+}  // namespace
+
 std::optional<uint16_t> Pc::open_file(const char* name, uint8_t access) {
     if (!plain_dos_name(name) || access > 2) return std::nullopt;
-    std::filesystem::path path = dir_ / name;
+    const std::filesystem::path path = dos_path(dir_, name);
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        // DOS names know no case: look for the name in any case.
-        bool found = false;
-        for (const auto& entry : std::filesystem::directory_iterator(dir_, ec)) {
-            std::string a = entry.path().filename().string(), b = name;
-            if (a.size() == b.size() &&
-                std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-                    return std::tolower(static_cast<unsigned char>(x)) ==
-                           std::tolower(static_cast<unsigned char>(y));
-                }) &&
-                entry.is_regular_file(ec)) {
-                path = entry.path();
-                found = true;
-                break;
-            }
-        }
-        if (!found) return std::nullopt;
-    }
+    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
     std::FILE* f = std::fopen(path.c_str(), access == ACCESS_READ ? "rb" : "r+b");
     if (!f && access != ACCESS_READ) f = std::fopen(path.c_str(), "rb");  // a read-only install
     if (!f) return std::nullopt;
@@ -177,7 +181,7 @@ std::optional<uint16_t> Pc::create_file(const char* name) {
     if (slot == MAX_FILES) return std::nullopt;
     auto file = std::make_unique<DosFile>();
     file->created = true;
-    file->target = dir_ / name;
+    file->target = dos_path(dir_, name);  // an existing file of the name in another case
     file->temp = dir_ / ("." + std::string(name) + ".tmp" + std::to_string(::getpid()));
     std::error_code ec;
     if (std::filesystem::is_directory(file->target, ec)) return std::nullopt;

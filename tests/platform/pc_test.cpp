@@ -140,6 +140,12 @@ TEST(Files, CreateReplacesOnlyAfterACompleteWrite) {
     t.pc->close_file(*h);
     EXPECT_EQ((std::vector<uint8_t>{9, 8}), t.dir.read("a.vts"));
     EXPECT_FALSE(t.pc->create_file("../x.vts"));
+    // DOS names know no case: the file of the name in another case is the one replaced.
+    h = t.pc->create_file("A.VTS");
+    t.pc->write_file(*h, data, 1);
+    t.pc->close_file(*h);
+    EXPECT_EQ((std::vector<uint8_t>{9}), t.dir.read("a.vts"));
+    EXPECT_FALSE(t.dir.exists("A.VTS"));
     EXPECT_FALSE(t.pc->open_file("sub/x", 2));
 }
 
