@@ -1,0 +1,29 @@
+// The importer for authors: a standard 4-channel module widened to the magazine's 8-channel
+// layout, with what the magazine's loader and player cannot take refused or, where nothing is
+// lost, converted.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace issue::music {
+
+// Pattern memory comes out of the conventional memory left beside the loader's staging buffer:
+// about 200 KB, 100 patterns.
+constexpr int MAX_IMPORT_PATTERNS = 100;
+
+struct ImportError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct ImportResult {
+    std::vector<uint8_t> module;     // the 8-channel module ("8CHN")
+    std::vector<std::string> notes;  // what was converted, and what the player will ignore
+};
+
+// Throws ImportError with a message that names the sample, pattern, row or channel at fault.
+ImportResult import_module(const std::vector<uint8_t>& four_channel);
+
+}  // namespace issue::music

@@ -1,0 +1,135 @@
+#include "issue/music/module.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace issue::music {
+
+namespace {
+
+void put_word(std::vector<uint8_t>& out, size_t at, uint32_t value) {
+    out[at] = static_cast<uint8_t>(value >> 8);
+    out[at + 1] = static_cast<uint8_t>(value & 0xFF);
+}
+
+uint16_t get_word(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+
+void put_text(std::vector<uint8_t>& out, size_t at, const std::string& text, size_t room) {
+    std::memcpy(out.data() + at, text.data(), std::min(text.size(), room));
+}
+
+std::string get_text(const uint8_t* p, size_t room) {
+    std::string s(reinterpret_cast<const char*>(p), room);
+    return s.substr(0, s.find('\0'));
+}
+
+}  // namespace
+
+int note_of_period(uint16_t period) {
+    auto it = std::find(NOTE_PERIODS.begin(), NOTE_PERIODS.end(), period);
+    return it == NOTE_PERIODS.end() ? -1 : static_cast<int>(it - NOTE_PERIODS.begin());
+}
+
+std::array<uint8_t, 4> encode_cell(const Cell& c) {
+    return {static_cast<uint8_t>((c.sample & 0xF0) | ((c.period >> 8) & 0x0F)),
+            static_cast<uint8_t>(c.period & 0xFF),
+            static_cast<uint8_t>(((c.sample & 0x0F) << 4) | (c.effect & 0x0F)), c.param};
+}
+
+Cell decode_cell(const uint8_t* b) {
+    return {static_cast<uint8_t>((b[0] & 0xF0) | (b[2] >> 4)),
+            static_cast<uint16_t>((b[0] & 0x0F) << 8 | b[1]), static_cast<uint8_t>(b[2] & 0x0F),
+            b[3]};
+}
+
+std::vector<uint8_t> write_module(const Module& m) {
+    if (m.channel_count != 4 && m.channel_count != 8)
+        throw std::invalid_argument("a module has 4 or 8 channels");
+    if (m.orders.empty() || m.orders.size() > MAX_ORDERS)
+        throw std::invalid_argument("a module plays 1 to 128 order positions");
+    int highest = *std::max_element(m.orders.begin(), m.orders.end());
+    if (highest >= static_cast<int>(m.patterns.size()))
+        throw std::invalid_argument("the order list names a pattern that does not exist");
+    std::vector<uint8_t> out(HEADER_BYTES, 0);
+    put_text(out, 0, m.title, 20);
+    for (int i = 0; i < SLOT_COUNT; ++i) {
+        const Sample& s = m.samples[i];
+        if (s.data.size() % 2 != 0 || s.data.size() > 65534)
+            throw std::invalid_argument("sample '" + s.name + "' must be an even length <= 65534");
+        if (!s.data.empty() && s.data.size() <= 4)
+            throw std::invalid_argument("sample '" + s.name + "' is 1 or 2 words long");
+        if (s.loop_start % 2 || s.loop_length % 2 || s.loop_start + s.loop_length > s.data.size())
+            throw std::invalid_argument("sample '" + s.name + "' has a loop outside it");
+        size_t at = 20 + 30 * static_cast<size_t>(i);
+        put_text(out, at, s.name, 22);
+        put_word(out, at + 22, static_cast<uint32_t>(s.data.size() / 2));
+        out[at + 24] = s.finetune;
+        out[at + 25] = s.volume;
+        put_word(out, at + 26, s.loop_start / 2);
+        put_word(out, at + 28, s.loop_length > 2 ? s.loop_length / 2 : (s.data.empty() ? 0 : 1));
+    }
+    out[950] = static_cast<uint8_t>(m.orders.size());
+    out[951] = m.restart_position;
+    std::copy(m.orders.begin(), m.orders.end(), out.begin() + 952);
+    std::memcpy(out.data() + 1080, m.channel_count == 8 ? "8CHN" : "M.K.", 4);
+    const int pattern_count = highest + 1;
+    for (int p = 0; p < pattern_count; ++p) {
+        const Pattern& pat = m.patterns[p];
+        if (pat.channel_count != m.channel_count)
+            throw std::invalid_argument("a pattern's channel count differs from the module's");
+        for (const Cell& c : pat.cells) {
+            auto b = encode_cell(c);
+            out.insert(out.end(), b.begin(), b.end());
+        }
+    }
+    for (const Sample& s : m.samples)
+        for (int8_t v : s.data) out.push_back(static_cast<uint8_t>(v));
+    return out;
+}
+
+Cell ModuleFile::cell(int pattern, int row, int channel) const {
+    size_t at = ((static_cast<size_t>(pattern) * ROWS + row) * channel_count + channel) * 4;
+    return decode_cell(pattern_bytes.data() + at);
+}
+
+ModuleFile read_module_file(const uint8_t* bytes, size_t size, int channel_count, SlotRule rule) {
+    if (size < HEADER_BYTES) throw std::runtime_error("the file is shorter than a module header");
+    ModuleFile f;
+    f.channel_count = channel_count;
+    f.title = get_text(bytes, 20);
+    for (int i = 0; i < SLOT_COUNT; ++i) {
+        const uint8_t* p = bytes + 20 + 30 * i;
+        auto& s = f.slots[i];
+        s.name = get_text(p, 22);
+        s.length_words = get_word(p + 22);
+        s.finetune = p[24];
+        s.volume = p[25];
+        s.loop_start_words = get_word(p + 26);
+        s.loop_length_words = get_word(p + 28);
+    }
+    f.song_length = bytes[950];
+    f.restart_position = bytes[951];
+    std::copy(bytes + 952, bytes + 1080, f.orders.begin());
+    f.signature = std::string(reinterpret_cast<const char*>(bytes + 1080), 4);
+    f.pattern_count = *std::max_element(f.orders.begin(), f.orders.end()) + 1;
+    size_t at = HEADER_BYTES;
+    size_t pattern_size = static_cast<size_t>(f.pattern_count) * ROWS * channel_count * 4;
+    if (size < at + pattern_size) throw std::runtime_error("the file ends inside the patterns");
+    f.pattern_bytes.assign(bytes + at, bytes + at + pattern_size);
+    at += pattern_size;
+    for (int i = 0; i < SLOT_COUNT; ++i) {
+        auto& s = f.slots[i];
+        size_t n = 2 * static_cast<size_t>(s.length_words);
+        if (rule == SlotRule::player && s.length_words <= 2) n = 0;
+        if (size < at + n)
+            throw std::runtime_error("the file ends inside sample " + std::to_string(i + 1));
+        s.data.assign(reinterpret_cast<const int8_t*>(bytes + at),
+                      reinterpret_cast<const int8_t*>(bytes + at + n));
+        at += n;
+    }
+    f.total_bytes = at;
+    return f;
+}
+
+}  // namespace issue::music
