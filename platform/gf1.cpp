@@ -84,7 +84,9 @@ void Gf1::reset_chip() {
 void Gf1::write_register(uint8_t reg, uint16_t value) {
     Voice& v = voices_[voice_select_];
     auto set_high = [&](uint32_t& fixed) { fixed = (fixed & 0xFFFF) | ((value & 0x1FFFu) << 16); };
-    auto set_low = [&](uint32_t& fixed, uint16_t mask) { fixed = (fixed & ~0xFFFFu) | (value & mask); };
+    auto set_low = [&](uint32_t& fixed, uint16_t mask) {
+        fixed = (fixed & ~0xFFFFu) | (value & mask);
+    };
     const uint8_t byte = static_cast<uint8_t>(value);
     switch (reg) {
         case 0x00:
@@ -238,13 +240,16 @@ void Gf1::mix_voice(Voice& v, int active, float* left, float* right, size_t fram
     if (!playing && !ramping) return;
 
     const PanLaw& law = pan_law();
-    const float pan_left = law.left[v.pan] * (1.0f / 128), pan_right = law.right[v.pan] * (1.0f / 128);
+    const float pan_left = law.left[v.pan] * (1.0f / 128);
+    const float pan_right = law.right[v.pan] * (1.0f / 128);
     float gain = volume_gain(v.volume >> 4);
     const int64_t step = static_cast<int64_t>(position_step(v.frequency));
     const int64_t start = static_cast<int64_t>(v.loop_start) << POSITION_SHIFT;
     const int64_t end = static_cast<int64_t>(v.end) << POSITION_SHIFT;
     const int64_t loop_length = end - start;
-    const uint32_t ramp_period = static_cast<uint32_t>(active) * AUDIO_RATE << (3 * (v.ramp_rate >> 6));
+    // A ramp step every 1, 8, 64 or 512 chip frames, in units of GF1_FRAME_CLOCK per frame.
+    const uint32_t ramp_period =
+        static_cast<uint32_t>(active) * AUDIO_RATE << (3 * (v.ramp_rate >> 6));
     int64_t position = static_cast<int64_t>(v.position);
     const uint8_t* memory = memory_.data();
 
@@ -258,35 +263,22 @@ void Gf1::mix_voice(Voice& v, int active, float* left, float* right, size_t fram
             left[i] += sample * pan_left;
             right[i] += sample * pan_right;
 
-            if (!(v.control & BACKWARDS)) {
-                position += step;
-                if (position >= end) {
-                    const int64_t over = position - end;
-                    if (!(v.control & LOOP)) {
-                        position = end;
-                        v.control |= STOPPED;
-                        playing = false;
-                    } else if (v.control & BIDIRECTIONAL) {
-                        position = end - (loop_length > 0 ? over % loop_length : 0);
-                        v.control |= BACKWARDS;
-                    } else {
-                        position = start + (loop_length > 0 ? over % loop_length : 0);
-                    }
-                }
-            } else {
-                position -= step;
-                if (position <= start) {
-                    const int64_t over = start - position;
-                    if (!(v.control & LOOP)) {
-                        position = start;
-                        v.control |= STOPPED;
-                        playing = false;
-                    } else if (v.control & BIDIRECTIONAL) {
-                        position = start + (loop_length > 0 ? over % loop_length : 0);
-                        v.control &= static_cast<uint8_t>(~BACKWARDS);
-                    } else {
-                        position = end - (loop_length > 0 ? over % loop_length : 0);
-                    }
+            // Past the end going forward, or past the loop start going backward: stop there,
+            // or continue from the other end of the loop (or turning round) by the overshoot.
+            const bool backwards = v.control & BACKWARDS;
+            position += backwards ? -step : step;
+            const int64_t over = backwards ? start - position : position - end;
+            if (over >= 0) {
+                const int64_t rest = loop_length > 0 ? over % loop_length : 0;
+                if (!(v.control & LOOP)) {
+                    position = backwards ? start : end;
+                    v.control |= STOPPED;
+                    playing = false;
+                } else if (v.control & BIDIRECTIONAL) {
+                    position = backwards ? start + rest : end - rest;
+                    v.control ^= BACKWARDS;
+                } else {
+                    position = backwards ? end - rest : start + rest;
                 }
             }
         }
@@ -329,7 +321,8 @@ void Gf1::mix(int16_t* stereo, size_t frames) {
                         const float y = x - dc_in_[c] + r * dc_out_[c];
                         dc_in_[c] = x;
                         dc_out_[c] = y;
-                        stereo[2 * i + c] = static_cast<int16_t>(std::clamp(y, -32768.0f, 32767.0f));
+                        stereo[2 * i + c] =
+                            static_cast<int16_t>(std::clamp(y, -32768.0f, 32767.0f));
                     }
                 }
             }

@@ -25,11 +25,14 @@ std::vector<std::string> decode(const std::vector<Access>& log, uint16_t base) {
         const unsigned next_port = next ? static_cast<uint16_t>(next->port - base) : 0xFFFF;
         if (a.kind == 'o' && port == 0x103 && next) {
             ++i;
-            if (next->kind == 'o' && next_port == 0x105) ops.push_back(hex("w8 %02X %02X", a.value, next->value));
-            else if (next->kind == 'O' && next_port == 0x104) ops.push_back(hex("w16 %02X %04X", a.value, next->value));
-            else if (next->kind == 'i' && next_port == 0x105) ops.push_back(hex("r8 %02X", a.value));
-            else if (next->kind == 'I' && next_port == 0x104) ops.push_back(hex("r16 %02X", a.value));
-            else ops.push_back(hex("? register %02X then port %X", a.value, next_port));
+            const char* format = "? register %02X then port %X";
+            unsigned second = next_port;
+            if (next->kind == 'o' && next_port == 0x105) format = "w8 %02X %02X";
+            if (next->kind == 'O' && next_port == 0x104) format = "w16 %02X %04X";
+            if (next->kind == 'i' && next_port == 0x105) format = "r8 %02X";
+            if (next->kind == 'I' && next_port == 0x104) format = "r16 %02X";
+            if (format[0] == 'w') second = next->value;
+            ops.push_back(hex(format, a.value, second));
         } else if (a.kind == 'o' && port == 0x000) {
             ops.push_back(hex("mix %02X", a.value));
         } else if (a.kind == 'o' && port == 0x102) {
@@ -101,7 +104,8 @@ std::vector<int16_t> side(const std::vector<int16_t>& stereo, int which) {
 
 int peak(const std::vector<int16_t>& samples, size_t from, size_t to) {
     int p = 0;
-    for (size_t i = from; i < std::min(to, samples.size()); ++i) p = std::max(p, std::abs(samples[i]));
+    for (size_t i = from; i < std::min(to, samples.size()); ++i)
+        p = std::max(p, std::abs(samples[i]));
     return p;
 }
 

@@ -123,8 +123,10 @@ TEST(InitCard, TwiceLeavesTheCardAsOnce) {
     auto snapshot = [](Card& c) {
         std::vector<uint16_t> s;
         for (uint8_t v = 0; v < 32; ++v) {
-            for (uint8_t reg : {0x81, 0x82, 0x83, 0x84, 0x85, 0x89, 0x8A, 0x8B}) s.push_back(c.read16(v, reg));
-            for (uint8_t reg : {0x80, 0x86, 0x87, 0x88, 0x8C, 0x8D, 0x8E}) s.push_back(c.read8(v, reg));
+            for (uint8_t reg : {0x81, 0x82, 0x83, 0x84, 0x85, 0x89, 0x8A, 0x8B})
+                s.push_back(c.read16(v, reg));
+            for (uint8_t reg : {0x80, 0x86, 0x87, 0x88, 0x8C, 0x8D, 0x8E})
+                s.push_back(c.read8(v, reg));
         }
         for (uint8_t reg : {0x41, 0x45, 0x49, 0x4C}) s.push_back(music::read_reg8(c.m, reg));
         return s;

@@ -54,19 +54,44 @@ TEST(Gf1, PlayOnceStopsAtItsEnd) {
     EXPECT_EQ(music::address_low(0x200 + 4800), c.read16(5, 0x8B));
 }
 
-TEST(Gf1, LoopWrapsToLoopStartKeepingTheOvershoot) {
-    // Steps of 3.5 bytes a frame over a loop of 10 bytes from 100 to 110: the read-back position
-    // stays inside the loop and is where a wrap with overshoot puts it.
-    Card c;
-    c.load(0, std::vector<int8_t>(200, 10));
-    const uint16_t fc = static_cast<uint16_t>(std::lround(3.5 * 48000 / 30.30));
-    c.play(0, 100, 100, 110, LOOP, fc);
-    c.render(1000.0 / platform::AUDIO_RATE);
-    const double step = fc * 30.30 / 48000;
-    const double expected = 100 + std::fmod(1000 * step, 10.0);
-    const uint16_t low = c.read16(0, 0x8B);
-    const double position = c.read16(0, 0x8A) * 128 + (low >> 9) + (low & 0x1FF) / 512.0;
-    EXPECT_NEAR(expected, position, 0.05);
+TEST(Gf1, LoopsKeepTheOvershoot) {
+    // 1000 frames of about 3.3 bytes each over the loop from 100 to 110: where the read-back
+    // position is, and whether the voice still runs, for each way of playing.
+    struct Case {
+        const char* what;
+        uint8_t control;
+        uint32_t from;
+        double (*expected)(double travel);  // position after that many bytes of travel
+        uint8_t direction_and_stop;         // bits 6 and 0 of the voice control afterwards
+    };
+    const Case cases[] = {
+        {"forward loop", LOOP, 100, [](double d) { return 100 + std::fmod(d, 10.0); }, 0x00},
+        {"backward loop", LOOP | 0x40, 110,
+         [](double d) { return 110 - std::fmod(d, 10.0); }, 0x40},
+        {"bidirectional", LOOP | 0x10, 100,
+         [](double d) {
+             const double t = std::fmod(d, 20.0);
+             return t < 10 ? 100 + t : 120 - t;
+         },
+         0xFF},
+        {"forward once", PLAY_ONCE, 100, [](double) { return 110.0; }, 0x01},
+        {"backward once", 0x40, 110, [](double) { return 100.0; }, 0x41},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Card c;
+        c.load(0, std::vector<int8_t>(200, 10));
+        const uint16_t fc = 5227;
+        c.play(0, k.from, 100, 110, k.control, fc);
+        c.render(1000.0 / platform::AUDIO_RATE);
+        const double travel = 1000 * (fc * 30.30 / 48000);
+        const uint16_t low = c.read16(0, 0x8B);
+        const double position = c.read16(0, 0x8A) * 128 + (low >> 9) + (low & 0x1FF) / 512.0;
+        EXPECT_NEAR(k.expected(travel), position, 0.05);
+        const uint8_t control = c.read8(0, 0x80);
+        if (k.direction_and_stop != 0xFF) EXPECT_EQ(k.direction_and_stop, control & 0x41);
+        else EXPECT_EQ(std::fmod(travel, 20.0) >= 10 ? 0x40 : 0x00, control & 0x41);
+    }
 }
 
 TEST(Gf1, InterpolatesTowardTheByteAfterTheEnd) {
