@@ -202,6 +202,30 @@ TEST(Engine, ASongThatDidNotLoadIsNeverRead) {
     EXPECT_EQ(v0[2], "01=0000");
 }
 
+TEST(Engine, AfterASongSwitchTheFirstNoteWritesTheNewSamplesEnds) {
+    MusicRig r;
+    ModuleWriter first, second;
+    first.sample(1, 5000);
+    first.cell(0, 0, 0, 1, 428);
+    second.sample(1, 3000);
+    second.cell(0, 0, 0, 1, 428);
+    std::vector<uint8_t> file = first.bytes();
+    const uint32_t offset = static_cast<uint32_t>(file.size());
+    const auto tail = second.bytes();
+    file.insert(file.end(), tail.begin(), tail.end());
+    r.write_file(file);
+    music::load_song(r.m, "kor004.dat", 0);
+    music::start_playback(r.m);
+    r.run_interrupts(25);
+    music::switch_song(r.m, offset);
+    const size_t from = r.rec->events.size();
+    r.run_interrupts(25);
+    const auto v0 = r.rec->voice_events(0, from);
+    char end_low[16];
+    std::snprintf(end_low, sizeof end_low, "05=%04X", music::address_low(3000));
+    EXPECT_NE(std::find(v0.begin(), v0.end(), end_low), v0.end());
+}
+
 TEST(Engine, SwitchingSongsReloadsAndRestarts) {
     MusicRig r;
     ModuleWriter first, second;
