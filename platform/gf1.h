@@ -22,8 +22,9 @@ constexpr uint32_t GF1_FRAME_CLOCK = 617400;  // chip frames per second times ac
 // Sample steps per second for one unit of the frequency word, in hundredths (30.30).
 constexpr uint32_t GF1_STEPS_PER_UNIT_X100 = 3030;
 // The output is the sum of the voices times this gain. Eight voices at channel volume 63
-// (card volume DF8h, gain 0.246) panned to 6 or 9 (0.78 on the near side) peaking together
-// reach 0.955 of full scale, so a song of 8 channels never clips; 20 voices at full volume can.
+// (card volume DF8h, gain 0.246) with the song's pans (four at 6, four at 9) peaking together
+// reach 0.89 of full scale on the louder side, so a song of 8 channels does not clip; 20 voices
+// at full volume can.
 constexpr float GF1_MIX_GAIN = 0.625f;
 // Corner of the output's DC-blocking high-pass, in Hz.
 constexpr float GF1_DC_BLOCK_HZ = 5.0f;
