@@ -256,6 +256,22 @@ TEST(RunReader, PreviousPageRefusedTurnsAndTheHighlightSteps) {
     EXPECT_EQ(r.rpc.data().state.saved_mouse_x, 30);
 }
 
+// Without the article file the pages are blank, and paging and leaving work as ever.
+TEST(RunReader, MissingArticleFileShowsBlankPages) {
+    ReaderRun r;
+    std::filesystem::remove(r.rpc.test_pc.dir.path() / "kor001.dat");
+    r.move(FIRST_POLL, 10);
+    r.click(FIRST_POLL + 1);
+    const uint64_t turned = FIRST_POLL + 1 + TURN;
+    r.snapshot(turned);
+    r.escape(turned);
+    EXPECT_EQ(r.run(), shell::Screen::show_menu);
+    const Flat& screen = r.screens.at(turned);
+    EXPECT_TRUE(
+        std::all_of(screen.begin(), screen.begin() + 256640, [](uint8_t b) { return b == 0; }));
+    r.expect_markers(turned, 2, "after a turn");
+}
+
 TEST(RunReader, LaterVisitsKeepTheMouseXAndStartAtButtonZero) {
     ReaderRun r;
     r.move(FIRST_POLL, 30);
