@@ -2,7 +2,9 @@
 // when it stops.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "tests/music/music_rig.h"
 
@@ -42,6 +44,40 @@ TEST(Playback, ASongSoundsWhilePlayingAndStopsSilent) {
     music::free_song(r.m);
     r.t.pc->render_audio(out.data(), out.size() / 2);
     EXPECT_LT(rms(out, out.size() / 2), 20.0);
+}
+
+// The audio device's thread runs the timer and the chip while the main flow switches songs, as
+// in the menu: the switch works with the handler removed or interrupts disabled.
+TEST(Playback, SongsSwitchWhileTheAudioThreadPlays) {
+    MusicRig r(false);
+    std::vector<uint8_t> file = eight_channel_song().bytes();
+    file.resize(music::SONG_OFFSETS[1]);
+    const auto second = eight_channel_song().bytes();
+    file.insert(file.end(), second.begin(), second.end());
+    r.write_file(file);
+    music::load_song(r.m, "kor004.dat", 0);
+    music::start_playback(r.m);
+
+    std::atomic<bool> done{false};
+    std::atomic<long> chunks{0};
+    std::thread audio([&] {
+        std::vector<int16_t> out(2 * 480);
+        while (!done) {
+            r.t.pc->render_audio(out.data(), 480);
+            ++chunks;
+        }
+    });
+    for (int i = 0; i < 6; ++i) {
+        const long seen = chunks;
+        while (chunks < seen + 20) std::this_thread::yield();
+        music::switch_song(r.m, music::SONG_OFFSETS[i % 2]);
+    }
+    done = true;
+    audio.join();
+    music::stop_playback(r.m);
+    music::free_song(r.m);
+    EXPECT_EQ(r.m.song.status, music::LOAD_OK);
+    EXPECT_EQ(r.t.pc->timer_divisor(), 0);
 }
 
 TEST(Playback, WithoutALoadedSongNothingIsHeard) {
