@@ -59,7 +59,9 @@ uint64_t position_step(uint16_t frequency) {
 
 }  // namespace
 
-Gf1::Gf1(uint16_t base_port) : base_(base_port), memory_(GF1_MEMORY_BYTES) {}
+Gf1::Gf1(uint16_t base_port) : base_(base_port), memory_(GF1_MEMORY_BYTES) {
+    pan_law();  // built here, so that the audio thread's first mix does no set-up
+}
 Gf1::~Gf1() = default;
 
 bool Gf1::is_wide(uint8_t reg) {
