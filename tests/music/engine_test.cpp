@@ -209,11 +209,8 @@ TEST(Engine, AfterASongSwitchTheFirstNoteWritesTheNewSamplesEnds) {
     first.cell(0, 0, 0, 1, 428);
     second.sample(1, 3000);
     second.cell(0, 0, 0, 1, 428);
-    std::vector<uint8_t> file = first.bytes();
-    const uint32_t offset = static_cast<uint32_t>(file.size());
-    const auto tail = second.bytes();
-    file.insert(file.end(), tail.begin(), tail.end());
-    r.write_file(file);
+    uint32_t offset = 0;
+    r.write_file(music_test::two_songs(first.bytes(), second.bytes(), offset));
     music::load_song(r.m, "kor004.dat", 0);
     music::start_playback(r.m);
     r.run_interrupts(25);
@@ -233,11 +230,8 @@ TEST(Engine, SwitchingSongsReloadsAndRestarts) {
     first.cell(0, 0, 0, 0, 0, 0x0D, 0x32);  // a break pending into the next song
     second.sample(2, 300, 9);
     second.cell(0, 32, 1, 2, 428);
-    std::vector<uint8_t> file = first.bytes();
-    const uint32_t offset = static_cast<uint32_t>(file.size());
-    const auto tail = second.bytes();
-    file.insert(file.end(), tail.begin(), tail.end());
-    r.write_file(file);
+    uint32_t offset = 0;
+    r.write_file(music_test::two_songs(first.bytes(), second.bytes(), offset));
 
     music::load_song(r.m, "kor004.dat", 0);
     music::start_playback(r.m);

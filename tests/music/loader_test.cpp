@@ -91,11 +91,8 @@ TEST(Loader, ASecondSongStartsAgainAtCardAddressZero) {
     ModuleWriter first, second;
     first.sample(1, 3000, 1);
     second.sample(3, 200, 50);
-    std::vector<uint8_t> file = first.bytes();
-    const uint32_t offset = static_cast<uint32_t>(file.size());
-    const auto tail = second.bytes();
-    file.insert(file.end(), tail.begin(), tail.end());
-    r.write_file(file);
+    uint32_t offset = 0;
+    r.write_file(music_test::two_songs(first.bytes(), second.bytes(), offset));
 
     music::load_song(r.m, "kor004.dat", 0);
     EXPECT_EQ(r.m.card.dram_next, 3001u);

@@ -54,11 +54,9 @@ std::vector<Window> analyse(const std::string& path) {
 TEST(MagazineMusic, PlaysTheF1SongAndSwitchesOnF2) {
     test_support::TempDir dir;
     dir.write("kor005.dat", std::vector<uint8_t>(372736, 1));
-    std::vector<uint8_t> songs = tone_song(428);  // about 131 Hz
-    songs.resize(182368);
-    const auto second = tone_song(214);  // an octave up
-    songs.insert(songs.end(), second.begin(), second.end());
-    dir.write("kor004.dat", songs);
+    uint32_t f2_offset = 182368;
+    // about 131 Hz, then an octave up
+    dir.write("kor004.dat", music_test::two_songs(tone_song(428), tone_song(214), f2_offset));
     const std::string wav = (dir.path() / "out.wav").string();
 
     const auto run = test_support::run_headless(

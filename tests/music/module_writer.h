@@ -80,4 +80,15 @@ struct ModuleWriter {
     }
 };
 
+// A song file of two modules: the second at `second_at`, or straight after the first when that
+// is 0; second_at is left with the second module's offset.
+inline std::vector<uint8_t> two_songs(const std::vector<uint8_t>& first,
+                                      const std::vector<uint8_t>& second, uint32_t& second_at) {
+    if (second_at == 0) second_at = static_cast<uint32_t>(first.size());
+    std::vector<uint8_t> file = first;
+    file.resize(second_at);
+    file.insert(file.end(), second.begin(), second.end());
+    return file;
+}
+
 }  // namespace music_test

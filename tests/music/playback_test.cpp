@@ -50,11 +50,9 @@ TEST(Playback, ASongSoundsWhilePlayingAndStopsSilent) {
 // in the menu: the switch works with the handler removed or interrupts disabled.
 TEST(Playback, SongsSwitchWhileTheAudioThreadPlays) {
     MusicRig r(false);
-    std::vector<uint8_t> file = eight_channel_song().bytes();
-    file.resize(music::SONG_OFFSETS[1]);
-    const auto second = eight_channel_song().bytes();
-    file.insert(file.end(), second.begin(), second.end());
-    r.write_file(file);
+    uint32_t offset = music::SONG_OFFSETS[1];
+    const auto song = eight_channel_song().bytes();
+    r.write_file(music_test::two_songs(song, song, offset));
     music::load_song(r.m, "kor004.dat", 0);
     music::start_playback(r.m);
 
