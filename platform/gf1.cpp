@@ -255,6 +255,9 @@ void Gf1::mix_voice(Voice& v, int active, float* left, float* right, size_t fram
     int64_t position = static_cast<int64_t>(v.position);
     const uint8_t* memory = memory_.data();
 
+    // The voice control is kept in a local while mixing: the output stores could otherwise
+    // alias it, and it would be read from memory at every frame.
+    uint8_t control = v.control;
     for (size_t i = 0; i < frames && (playing || ramping); ++i) {
         if (playing) {
             const uint32_t address = static_cast<uint32_t>(position >> 32) & ADDRESS_MASK;
@@ -267,18 +270,18 @@ void Gf1::mix_voice(Voice& v, int active, float* left, float* right, size_t fram
 
             // Past the end going forward, or past the loop start going backward: stop there,
             // or continue from the other end of the loop (or turning round) by the overshoot.
-            const bool backwards = v.control & BACKWARDS;
+            const bool backwards = control & BACKWARDS;
             position += backwards ? -step : step;
             const int64_t over = backwards ? start - position : position - end;
             if (over >= 0) {
                 const int64_t rest = loop_length > 0 ? over % loop_length : 0;
-                if (!(v.control & LOOP)) {
+                if (!(control & LOOP)) {
                     position = backwards ? start : end;
-                    v.control |= STOPPED;
+                    control |= STOPPED;
                     playing = false;
-                } else if (v.control & BIDIRECTIONAL) {
+                } else if (control & BIDIRECTIONAL) {
                     position = backwards ? start + rest : end - rest;
-                    v.control ^= BACKWARDS;
+                    control ^= BACKWARDS;
                 } else {
                     position = backwards ? end - rest : start + rest;
                 }
@@ -294,6 +297,7 @@ void Gf1::mix_voice(Voice& v, int active, float* left, float* right, size_t fram
             }
         }
     }
+    v.control = control;
     v.position = static_cast<uint64_t>(std::max<int64_t>(position, 0));
 }
 
