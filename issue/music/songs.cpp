@@ -102,9 +102,17 @@ public:
         out_.module.samples[next_slot_] = std::move(s);
         return ++next_slot_;
     }
+    // A new pattern, written by `write`. A channel left empty in it is silenced on its first
+    // row, so that no looping note of the pattern before sounds on through it.
     int pattern(const std::function<void(Pattern&)>& write) {
         out_.module.patterns.emplace_back(PLAYER_CHANNELS);
-        write(out_.module.patterns.back());
+        Pattern& p = out_.module.patterns.back();
+        write(p);
+        for (int ch = 0; ch < PLAYER_CHANNELS; ++ch) {
+            bool empty = true;
+            for (int row = 0; row < ROWS && empty; ++row) empty = p.at(row, ch) == Cell{};
+            if (empty) p.at(0, ch) = {0, 0, 0x0C, 0x00};
+        }
         return static_cast<int>(out_.module.patterns.size() - 1);
     }
     ComposedSong finish(std::vector<uint8_t> orders, uint8_t restart) {
@@ -257,7 +265,7 @@ Chord min(const char* root) { return {compose::note_number(std::string(root) + "
 
 // ---- F1: Blue Horizon. Bright, 125 BPM, C major: arpeggios and a shining lead. ----
 ComposedSong blue_horizon() {
-    Song s("Blue Horizon", 1.0, 125, "C major", {0x0, 0x4, 0xB, 0xC, 0xD, 0xF});
+    Song s("Blue Horizon", 0.73, 125, "C major", {0x0, 0x4, 0xB, 0xC, 0xD, 0xF});
     Kit k = standard_kit(s, 0x1B1E, 50, 190, 0.28);
     const int bass_s = s.add(synth::looped("bass", synth::periodic(BASS_CYCLE, 2,
                                                                    saw(24, 6)), 16, 900, 1.8,
@@ -411,7 +419,7 @@ std::vector<Partial> warm_pad_voice() { return saw(8, 2.5); }
 
 // ---- F2: Night Drive. Synthwave, 110 BPM, A minor: warm pads, sliding bass. ----
 ComposedSong night_drive() {
-    Song s("Night Drive", 1.0, 110, "A minor",
+    Song s("Night Drive", 0.78, 110, "A minor",
            {0x1, 0x2, 0x3, 0x5, 0xA, 0xB, 0xC, 0xE1, 0xE2, 0xF});
     Kit k = standard_kit(s, 0x2D21, 46, 170, 0.5);
     const int bass_s = s.add(synth::looped("drive bass", synth::periodic(BASS_CYCLE, 2,
@@ -547,7 +555,7 @@ std::vector<Partial> pulse(int max_h, double duty) {
 
 // ---- F3: Chip Parade. Fast chiptune, 150 BPM, G major: arpeggio chords, vibrato lead. ----
 ComposedSong chip_parade() {
-    Song s("Chip Parade", 1.0, 150, "G major", {0x0, 0x4, 0x6, 0xB, 0xC, 0xD, 0xEA, 0xEB, 0xF});
+    Song s("Chip Parade", 0.83, 150, "G major", {0x0, 0x4, 0x6, 0xB, 0xC, 0xD, 0xEA, 0xEB, 0xF});
     synth::Noise noise(0x3C3C);
     Kit k;
     k.kick = s.add(synth::one_shot("chip kick", synth::kick(DRUM_RATE, 260, 60, 0.18, 0.0), 0.95,
@@ -667,7 +675,7 @@ ComposedSong chip_parade() {
 
 // ---- F4: Deep Current. Slow ambient, 80 BPM, D minor: long pads, swelling volume slides. ----
 ComposedSong deep_current() {
-    Song s("Deep Current", 1.0, 80, "D minor", {0x2, 0x4, 0x6, 0xA, 0xB, 0xC, 0xF});
+    Song s("Deep Current", 0.88, 80, "D minor", {0x2, 0x4, 0x6, 0xA, 0xB, 0xC, 0xF});
     synth::Noise noise(0x4D4D);
     Kit k;
     k.kick = s.add(synth::one_shot("soft kick", synth::kick(DRUM_RATE, 120, 42, 0.6, 0.0), 0.95,
@@ -838,15 +846,15 @@ ComposedSong funk_engine() {
     auto horns = [&](Pattern& p, const std::string& riff) { whole_line(p, 6, horn, riff); };
 
     const std::string riff_a =
-        ". . . . E-2 . G-2 . A-2 . G-2 . E-2 . . . "
-        "D-2 . E-2 . . . . . . . :204 :204 :204 . . . "
+        ":C00 . . . E-2 . G-2 . A-2 . G-2 . E-2 . . . "
+        "D-2 . E-2 . . . . . . . :204 :204 :204 :C00 . . "
         ". . . . C#2 . E-2 . G-2 . E-2 . C#2 . . . "
         "A-1 . . . B-1 . . . D-2 . . . E-2 . :203 :203 ";
     const std::string riff_b =
         "B-2 . . . A-2 . G-2 . . . D-2 . . . . . "
         "C#3 . . . . . B-2 . A-2 . . . G-2 . . . "
         "E-2 . . . . . . . . . . . :204 :204 :204 :204 "
-        ". . . . . . . . G-2 . A-2 . B-2 . D-3 . ";
+        ":C00 . . . . . . . G-2 . A-2 . B-2 . D-3 ^3 ";
 
     const int intro = s.pattern([&](Pattern& p) {
         start_tempo(p, 6, 100);
@@ -889,7 +897,7 @@ ComposedSong funk_engine() {
 
 // ---- F6: Rain on Glass. Melancholic, 90 BPM, F major: piano-like lead, delayed echoes. ----
 ComposedSong rain_on_glass() {
-    Song s("Rain on Glass", 1.0, 90, "F major",
+    Song s("Rain on Glass", 0.85, 90, "F major",
            {0x4, 0x9, 0xA, 0xB, 0xC, 0xEA, 0xEB, 0xED, 0xF});
     synth::Noise noise(0x6A6A);
     Kit k;
