@@ -1,0 +1,47 @@
+// "kor001.dat" as a user's issue may have it: the packed planes of one article at the place the
+// directory gives, read by load_article, then every page of it drawn with its pictures.
+#include <memory>
+
+#include "display/display.h"
+#include "fuzz/fuzz_pc.h"
+#include "reader/article.h"
+#include "reader/article_directory.h"
+#include "reader/page_renderer.h"
+#include "reader/pictures.h"
+
+namespace {
+
+// Picture files of full length, so that every picture code the planes hold is drawn.
+void write_picture_files() {
+    static bool written = false;
+    if (written) return;
+    const uint8_t pattern[] = {1, 2, 3, 250, 251, 255};
+    fuzz::write_file(reader::SMALL_PICTURE_FILE, fuzz::tiled(pattern, 16 * reader::SMALL_PICTURE_BYTES));
+    fuzz::write_file(reader::LARGE_PICTURE_FILE, fuzz::tiled(pattern, 16 * reader::LARGE_PICTURE_BYTES));
+    written = true;
+}
+
+}  // namespace
+
+// Input: the article's index, then the file's bytes from the article's offset on (where the
+// input ends, the file ends).
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    write_picture_files();
+    fuzz::InputReader in(data, size);
+    const uint16_t index = static_cast<uint16_t>(in.take(1) % reader::ARTICLE_DIRECTORY.size());
+    const reader::ArticleEntry& entry = reader::ARTICLE_DIRECTORY[index];
+    std::vector<uint8_t> file(entry.file_offset, 0);
+    file.insert(file.end(), in.rest().begin(), in.rest().end());
+    fuzz::write_file(reader::ARTICLE_FILE, file);
+
+    fuzz::FuzzPc f(1000);
+    auto reader_data = std::make_unique<reader::ReaderData>();
+    display::Display display(*f.pc);
+    f.pc->vbe_set_mode(0x101);
+    reader::load_article(*f.pc, *reader_data, index);
+    for (uint16_t p = 0; p < reader_data->page_count; ++p) {
+        reader::render_page(display, *reader_data, p);
+        reader::draw_page_pictures(display, *reader_data, p);
+    }
+    return 0;
+}

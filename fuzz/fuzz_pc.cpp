@@ -1,0 +1,59 @@
+#include "fuzz/fuzz_pc.h"
+
+#include <algorithm>
+#include <fstream>
+
+namespace fuzz {
+
+const std::filesystem::path& work_dir() {
+    // Lives until the process ends; libFuzzer leaves by exit, which runs the destructor.
+    static const test_support::TempDir dir;
+    return dir.path();
+}
+
+void write_file(const std::string& name, std::span<const uint8_t> bytes) {
+    std::ofstream out(work_dir() / name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void clear_work_dir(const std::vector<std::string>& keep) {
+    for (const auto& entry : std::filesystem::directory_iterator(work_dir())) {
+        const std::string name = entry.path().filename().string();
+        if (std::find(keep.begin(), keep.end(), name) != keep.end()) continue;
+        std::error_code ec;
+        std::filesystem::remove_all(entry.path(), ec);
+    }
+}
+
+std::vector<uint8_t> tiled(std::span<const uint8_t> pattern, size_t length) {
+    std::vector<uint8_t> out(length, 0);
+    if (pattern.empty()) return out;
+    for (size_t i = 0; i < length; i += pattern.size()) {
+        std::copy_n(pattern.begin(), std::min(pattern.size(), length - i), out.begin() + i);
+    }
+    return out;
+}
+
+uint32_t InputReader::take(int bytes) {
+    uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i) {
+        if (rest_.empty()) break;
+        value |= static_cast<uint32_t>(rest_.front()) << (8 * i);
+        rest_ = rest_.subspan(1);
+    }
+    return value;
+}
+
+std::span<const uint8_t> InputReader::take_span(size_t count) {
+    const std::span<const uint8_t> part = rest_.first(std::min(count, rest_.size()));
+    rest_ = rest_.subspan(part.size());
+    return part;
+}
+
+FuzzPc::FuzzPc(uint64_t frame_limit, const platform::MachineProfile& profile,
+               std::vector<std::string> environment) {
+    host.frame_limit = frame_limit;
+    pc = std::make_unique<platform::Pc>(host, profile, work_dir(), std::move(environment));
+}
+
+}  // namespace fuzz

@@ -1,0 +1,50 @@
+// What every fuzz target shares: a current directory kept for the whole fuzzing process, a
+// stand-in PC over it for each input, and the ways an input is laid into data files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/pc.h"
+#include "tests/support/test_pc.h"
+
+namespace fuzz {
+
+// The directory the PCs of this process run in, made at the first call.
+const std::filesystem::path& work_dir();
+
+// Writes bytes as the file name of the work directory, replacing what was there.
+void write_file(const std::string& name, std::span<const uint8_t> bytes);
+// Removes every file of the work directory whose name is not in keep.
+void clear_work_dir(const std::vector<std::string>& keep = {});
+
+// length bytes of pattern repeated; zeros when the pattern is empty.
+std::vector<uint8_t> tiled(std::span<const uint8_t> pattern, size_t length);
+
+// Takes little-endian numbers off the front of an input; past its end they are 0.
+class InputReader {
+public:
+    InputReader(const uint8_t* data, size_t size) : rest_(data, size) {}
+    uint32_t take(int bytes);
+    std::span<const uint8_t> take_span(size_t count);
+    std::span<const uint8_t> rest() const { return rest_; }
+
+private:
+    std::span<const uint8_t> rest_;
+};
+
+// A stand-in PC over the work directory, with the test host: a run that passes the frame limit
+// ends with HostStop instead of hanging.
+struct FuzzPc {
+    explicit FuzzPc(uint64_t frame_limit, const platform::MachineProfile& profile = {},
+                    std::vector<std::string> environment = {});
+    test_support::TestHost host;
+    std::unique_ptr<platform::Pc> pc;
+};
+
+}  // namespace fuzz

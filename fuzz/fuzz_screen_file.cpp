@@ -1,0 +1,26 @@
+// "kor005.dat" of any length and content through the expanded-memory screen cache and the copy
+// of the menu picture to the screen.
+#include <memory>
+
+#include "fuzz/fuzz_pc.h"
+#include "shell/shell.h"
+
+// Input: the file's length (3 bytes, up to a little over the full file), then the pattern the
+// file repeats.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    constexpr uint32_t FULL_LENGTH = 372736;
+    fuzz::InputReader in(data, size);
+    const uint32_t length = in.take(3) % (FULL_LENGTH + 20000);
+    fuzz::write_file("kor005.dat", fuzz::tiled(in.rest(), length));
+
+    fuzz::FuzzPc f(1000);
+    auto mag = std::make_unique<shell::Magazine>(*f.pc);
+    f.pc->vbe_set_mode(0x101);
+    try {
+        shell::fill_screen_cache(*mag);
+        shell::copy_menu_screen(*mag);
+    } catch (const platform::ProgramExit&) {
+        // a file too short ends the run with its message
+    }
+    return 0;
+}
