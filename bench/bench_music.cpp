@@ -86,8 +86,9 @@ struct TimedHandler {
         auto* h = static_cast<TimedHandler*>(self);
         const auto start = std::chrono::steady_clock::now();
         h->inner.handler(h->inner.context);
-        const double us =
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        const std::chrono::duration<double, std::micro> took =
+            std::chrono::steady_clock::now() - start;
+        const double us = took.count();
         h->worst_us = std::max(h->worst_us, us);
         h->total_us += us;
         ++h->calls;

@@ -37,8 +37,10 @@ void volume_down(ChannelState& ch, int amount) {
 
 void tone_portamento(const Music& m, ChannelState& ch, uint8_t speed) {
     const uint16_t target = ch.target_period;
-    if (ch.period < target) ch.period = static_cast<uint16_t>(std::min(ch.period + speed, int{target}));
-    else if (ch.period > target) ch.period = static_cast<uint16_t>(std::max(ch.period - speed, int{target}));
+    if (ch.period < target)
+        ch.period = static_cast<uint16_t>(std::min(ch.period + speed, int{target}));
+    else if (ch.period > target)
+        ch.period = static_cast<uint16_t>(std::max(ch.period - speed, int{target}));
     set_frequency(m, ch);
 }
 

@@ -89,7 +89,8 @@ void read_module(Music& m, uint16_t handle) {
         static_cast<uint16_t>(*std::max_element(song.orders.begin(), song.orders.end()) + 1);
 
     const uint32_t pattern_bytes = static_cast<uint32_t>(song.pattern_count) * PATTERN_BYTES;
-    const auto patterns = pc.allocate_memory(static_cast<uint16_t>(pattern_bytes / PARAGRAPH_BYTES));
+    const auto patterns =
+        pc.allocate_memory(static_cast<uint16_t>(pattern_bytes / PARAGRAPH_BYTES));
     if (patterns) {
         song.pattern_segment = *patterns;
         song.patterns = pc.memory(*patterns);

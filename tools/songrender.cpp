@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
         case 's':
             song = std::atoi(optarg);
             if (song < 1 || song > 7) {
-                std::fprintf(stderr, "songrender: song %s: the song file holds songs 1 to 7\n", optarg);
+                std::fprintf(stderr, "songrender: song %s: the song file holds songs 1 to 7\n",
+                             optarg);
                 return 2;
             }
             break;

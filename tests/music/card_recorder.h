@@ -31,7 +31,8 @@ public:
         if (at == 0x000) push(text("mix=%02X", value));
         else if (at == 0x102) voice_ = value;
         else if (at == 0x103) reg_ = value;
-        else if (at == 0x105 && reg_ == 0x44) address_ = (address_ & 0xFFFF) | uint32_t{value} << 16;
+        else if (at == 0x105 && reg_ == 0x44)
+            address_ = (address_ & 0xFFFF) | uint32_t{value} << 16;
         else if (at == 0x105) push(text("v%d %02X=%02X", voice_, reg_, value));
         else if (at == 0x107) dram[address_ & 0xFFFFF] = value;
     }

@@ -84,7 +84,9 @@ const EffectCase CASES[] = {
      }},
     {"tone portamento stops at its target",
      {{1, 240, 0, 0}, {0, 226, 3, 0x20}},
-     [](const Ticks& t, const MusicRig&) { EXPECT_EQ(periods(t, 7, 8), (std::vector<int>{226, 226})); }},
+     [](const Ticks& t, const MusicRig&) {
+         EXPECT_EQ(periods(t, 7, 8), (std::vector<int>{226, 226}));
+     }},
     {"vibrato A5h, 00h, B0h: speed 10 depth 5, again, speed 11 depth 5",
      {{1, 428, 4, 0xA5}, {0, 0, 4, 0}, {0, 0, 4, 0xB0}},
      [](const Ticks& t, const MusicRig&) {

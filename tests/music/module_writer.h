@@ -40,7 +40,8 @@ struct ModuleWriter {
 
     void cell(int pattern, int row, int channel, int sample, int period, int effect = 0,
               int param = 0) {
-        if (patterns.size() <= static_cast<size_t>(pattern)) patterns.resize(pattern + 1, Pattern{});
+        if (patterns.size() <= static_cast<size_t>(pattern))
+            patterns.resize(pattern + 1, Pattern{});
         uint8_t* c = patterns[pattern].data() + row * 32 + channel * 4;
         c[0] = static_cast<uint8_t>((sample & 0xF0) | ((period >> 8) & 0x0F));
         c[1] = static_cast<uint8_t>(period);

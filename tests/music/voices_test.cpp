@@ -137,8 +137,9 @@ TEST(Voices, ANewSampleWithoutANoteGoesOnAtTheSamePlace) {
         r.rec->reads[{0, 0x8A}] = static_cast<uint16_t>(voice_at >> 7);
         r.rec->reads[{0, 0x8B}] = static_cast<uint16_t>((voice_at & 0x7F) << 9 | 0x1FF);
         const Events expected =
-            join({address(0x0A, 5000 + c.continues_at), {"delay"}, address(0x04, 5000 + c.end_offset),
-                  address(0x02, 5000), {"00=00", "delay", "0D=03", "09=DF80", "01=0114"}});
+            join({address(0x0A, 5000 + c.continues_at), {"delay"},
+                  address(0x04, 5000 + c.end_offset), address(0x02, 5000),
+                  {"00=00", "delay", "0D=03", "09=DF80", "01=0114"}});
         EXPECT_EQ(r.update(), expected) << c.end_offset << " " << c.sample_offset;
     }
 }
@@ -155,7 +156,8 @@ TEST(Voices, ASampleOffsetWithoutANoteMovesThePlayingVoice) {
     VoiceRig r;
     r.m.channels[0] = playing(3, 3, 1000);
     r.m.channels[0].sample_offset = 0x0800;
-    EXPECT_EQ(r.update(), join({address(0x0A, 1000 + 0x800), {"delay", "0D=03", "09=DF80", "01=0114"}}));
+    EXPECT_EQ(r.update(),
+              join({address(0x0A, 1000 + 0x800), {"delay", "0D=03", "09=DF80", "01=0114"}}));
 }
 
 TEST(Voices, AFirstSampleWithoutANoteStartsAtItsBeginning) {
