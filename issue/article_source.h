@@ -1,0 +1,55 @@
+// One article as its author wrote it: a text file with a title line, pages separated by "@page"
+// lines, each source line one text row of 80 cells, with colour, symbol and picture markup.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace issue {
+
+constexpr int PAGE_ROWS = 25;
+constexpr int PAGE_COLUMNS = 80;
+constexpr int PAGE_CELLS = PAGE_ROWS * PAGE_COLUMNS;
+constexpr int MAX_PAGES = 32;
+constexpr size_t MAX_TITLE = 22;
+constexpr int DEFAULT_COLOUR = 7;
+
+constexpr uint8_t SMALL_PICTURE_CODE = 0x80;  // + picture number 0..15
+constexpr uint8_t LARGE_PICTURE_CODE = 0x90;
+constexpr int PICTURE_SCAN_ROWS = 14;
+constexpr int SMALL_CELLS_WIDE = 15, SMALL_ROWS_HIGH = 12;
+constexpr int LARGE_CELLS_WIDE = 60, LARGE_ROWS_HIGH = 8;
+
+struct Page {
+    std::array<uint8_t, PAGE_CELLS> codes;    // glyph code or picture code per cell
+    std::array<uint8_t, PAGE_CELLS> colours;  // colour the source gave each cell
+    Page() {
+        codes.fill(' ');
+        colours.fill(DEFAULT_COLOUR);
+    }
+};
+
+struct ArticleSource {
+    std::string title;  // as written; the menu shows it in capitals
+    std::vector<Page> pages;
+};
+
+// Glyph code of a plain source character (letters give the capitals at 97..122), or -1 when
+// the font has no glyph for it.
+int glyph_code_of(char ch);
+
+// A text in the font's repertoire turned into glyph codes; throws BuildError naming
+// name:line:column for a character the font lacks (the text starts at first_column).
+std::vector<uint8_t> glyph_codes(std::string_view text, const std::string& name, int line,
+                                 int first_column);
+
+// Reads an article; name is used in messages ("name:line:column: ...").
+ArticleSource parse_article(std::string_view text, const std::string& name);
+
+// True when the cell shows no ink whatever its colour (blank glyphs and picture codes).
+bool is_blank_code(uint8_t code);
+
+}  // namespace issue

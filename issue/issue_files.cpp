@@ -1,0 +1,288 @@
+#include "issue/issue_files.h"
+
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+
+#include "display/palettes.h"
+#include "issue/build_error.h"
+#include "issue/music/songs.h"
+#include "issue/pack.h"
+#include "issue/pictures.h"
+#include "reader/article_directory.h"
+#include "reader/glyph_sheet.h"
+#include "shell/intro_screen.h"
+
+namespace issue {
+namespace {
+
+constexpr size_t PLANE_BYTES = MAX_PAGES * PAGE_CELLS;
+
+// Titles of the items while an article is still unwritten.
+constexpr const char* STAND_IN_TITLES[ARTICLE_COUNT] = {"Editorial",
+                                                        "A history of diskmags",
+                                                        "Tracker music 101",
+                                                        "How to use Korvane",
+                                                        "Inside the player",
+                                                        "The sound card",
+                                                        "Credits",
+                                                        "Make your own issue",
+                                                        "The file formats",
+                                                        "Vote",
+                                                        "The seven songs",
+                                                        "Charts of last issue",
+                                                        "Pixels and palettes",
+                                                        "Greetings",
+                                                        "Coding corner: packing",
+                                                        "A night at a demo party",
+                                                        "Letters"};
+
+std::string read_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw BuildError(path.string() + ": cannot be read");
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_bytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw BuildError(path.string() + ": cannot be written");
+}
+
+ArticleSource stand_in_article(int index) {
+    ArticleSource a;
+    a.title = STAND_IN_TITLES[index];
+    for (int p = 0; p < reader::ARTICLE_DIRECTORY[index].page_count; ++p) {
+        Page page;
+        const std::string line = "THIS PAGE IS STILL BEING WRITTEN.";
+        for (size_t i = 0; i < line.size(); ++i)
+            page.codes[12 * PAGE_COLUMNS + 23 + i] = static_cast<uint8_t>(glyph_code_of(line[i]));
+        a.pages.push_back(page);
+    }
+    return a;
+}
+
+void blit(Indexed& dst, const Indexed& src, int x0, int y0) {
+    // the way the reader copies a picture: lines run on past the right edge
+    for (int y = 0; y < src.height; ++y)
+        for (int x = 0; x < src.width; ++x) {
+            const size_t at = static_cast<size_t>(y0 + y) * dst.width + x0 + x;
+            if (at < dst.pixels.size())
+                dst.pixels[at] = src.pixels[static_cast<size_t>(y) * src.width + x];
+        }
+}
+
+}  // namespace
+
+Planes article_planes(const ArticleSource& article) {
+    Planes planes{std::vector<uint8_t>(PLANE_BYTES, 0), std::vector<uint8_t>(PLANE_BYTES, 0)};
+    for (size_t p = 0; p < article.pages.size() && p < MAX_PAGES; ++p)
+        for (int i = 0; i < PAGE_CELLS; ++i)
+            planes.chars[p * PAGE_CELLS + i] = article.pages[p].codes[i];
+    // Colours: a blank cell keeps the colour in force, so runs break only between visible
+    // characters of different colours. Cells before the first visible one take its colour.
+    int colour = -1;
+    for (size_t p = 0; p < article.pages.size() && colour < 0; ++p)
+        for (int i = 0; i < PAGE_CELLS && colour < 0; ++i)
+            if (!is_blank_code(article.pages[p].codes[i])) colour = article.pages[p].colours[i];
+    if (colour < 0) colour = DEFAULT_COLOUR;
+    for (size_t p = 0; p < MAX_PAGES; ++p)
+        for (int i = 0; i < PAGE_CELLS; ++i) {
+            if (p < article.pages.size() && !is_blank_code(article.pages[p].codes[i]))
+                colour = article.pages[p].colours[i];
+            planes.colours[p * PAGE_CELLS + i] = static_cast<uint8_t>(colour);
+        }
+    return planes;
+}
+
+std::vector<uint8_t> pack_article(int index, const ArticleSource& article,
+                                  const std::string& name) {
+    const reader::ArticleEntry& entry = reader::ARTICLE_DIRECTORY[index];
+    if (static_cast<int>(article.pages.size()) != entry.page_count)
+        throw BuildError(name + ": article " + std::to_string(index) + " must have " +
+                         std::to_string(entry.page_count) + " pages, it has " +
+                         std::to_string(article.pages.size()));
+    const Planes planes = article_planes(article);
+    std::vector<uint8_t> out;
+    const std::pair<const std::vector<uint8_t>*, uint16_t> parts[2] = {
+        {&planes.chars, entry.packed_char_bytes}, {&planes.colours, entry.packed_colour_bytes}};
+    for (int k = 0; k < 2; ++k) {
+        std::vector<uint8_t> packed = pack_plane(*parts[k].first);
+        if (packed.size() > parts[k].second)
+            throw BuildError(name + ": article " + std::to_string(index) + ": the packed " +
+                             (k == 0 ? "character" : "colour") + " plane is " +
+                             std::to_string(packed.size() - parts[k].second) + " bytes over its " +
+                             std::to_string(parts[k].second) + " bytes (" +
+                             std::to_string(packed.size()) + " packed)");
+        packed.resize(parts[k].second, 0);  // the reader stops at 64000 bytes; the rest is unread
+        out.insert(out.end(), packed.begin(), packed.end());
+    }
+    return out;
+}
+
+std::filesystem::path find_article_file(const std::filesystem::path& folder, int index) {
+    if (folder.empty() || !std::filesystem::is_directory(folder)) return {};
+    const std::string prefix = (index < 10 ? "0" : "") + std::to_string(index) + "-";
+    std::set<std::filesystem::path> found;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        const std::string file = e.path().filename().string();
+        if (file.starts_with(prefix) && file.ends_with(".txt")) found.insert(e.path());
+    }
+    if (found.size() > 1)
+        throw BuildError(folder.string() + ": more than one file for article " +
+                         std::to_string(index));
+    return found.empty() ? std::filesystem::path{} : *found.begin();
+}
+
+BuiltIssue build_issue(const IssueSources& sources) {
+    BuiltIssue issue;
+    issue.kor001.assign(reader::ARTICLE_FILE_BYTES, 0);
+    std::set<int> small_used, large_used;
+    int picture_pages = 0;
+    for (int index = 0; index < ARTICLE_COUNT; ++index) {
+        if (index == reader::VOTE_ITEM) continue;
+        const std::filesystem::path file = find_article_file(sources.articles, index);
+        std::string name = file.string();
+        if (file.empty()) {
+            issue.warnings.push_back("article " + std::to_string(index) +
+                                     " has no source file yet; a stand-in is used");
+            issue.articles[index] = stand_in_article(index);
+            name = "(stand-in for article " + std::to_string(index) + ")";
+        } else {
+            issue.articles[index] = parse_article(read_text(file), name);
+        }
+        const std::vector<uint8_t> packed = pack_article(index, issue.articles[index], name);
+        std::copy(packed.begin(), packed.end(),
+                  issue.kor001.begin() + reader::ARTICLE_DIRECTORY[index].file_offset);
+        for (const Page& page : issue.articles[index].pages) {
+            bool any = false;
+            for (int i = 0; i < PICTURE_SCAN_ROWS * PAGE_COLUMNS; ++i) {
+                const uint8_t code = page.codes[i];
+                if (code >= SMALL_PICTURE_CODE && code < SMALL_PICTURE_CODE + 16)
+                    small_used.insert(code & 15);
+                if (code >= LARGE_PICTURE_CODE && code < LARGE_PICTURE_CODE + 16)
+                    large_used.insert(code & 15);
+                any = any || (code >= SMALL_PICTURE_CODE && code < LARGE_PICTURE_CODE + 16);
+            }
+            picture_pages += any;
+        }
+    }
+    for (int n = 0; n < 16; ++n) {
+        if (!small_used.count(n))
+            issue.warnings.push_back("small picture " + std::to_string(n) +
+                                     " is not used by any article");
+        if (!large_used.count(n))
+            issue.warnings.push_back("large picture " + std::to_string(n) +
+                                     " is not used by any article");
+    }
+    if (picture_pages < 24)
+        issue.warnings.push_back("only " + std::to_string(picture_pages) + " pages show pictures");
+
+    const std::filesystem::path end_file = sources.screens / "end.txt";
+    shell::TextScreen end{};
+    try {
+        end = shell::text_screen_from_art(read_text(end_file));
+    } catch (const std::invalid_argument& e) {
+        throw BuildError(end_file.string() + ": " + e.what());
+    }
+    std::copy(end.begin(), end.end(), issue.kor001.begin() + reader::END_SCREEN_OFFSET);
+
+    for (int n = 0; n < PICTURES_PER_FILE; ++n) {
+        issue.small_pictures[n] = quantise(picture_art(false, n, sources.pictures),
+                                           display::READER_PALETTE, page_entries());
+        issue.large_pictures[n] = quantise(picture_art(true, n, sources.pictures),
+                                           display::READER_PALETTE, page_entries());
+        const auto& s = issue.small_pictures[n].pixels;
+        const auto& l = issue.large_pictures[n].pixels;
+        issue.kor003.insert(issue.kor003.end(), s.begin(), s.end());
+        issue.kor002.insert(issue.kor002.end(), l.begin(), l.end());
+    }
+
+    for (int i = 0; i < MENU_ITEMS; ++i)
+        issue.titles[i] = i == MENU_VOTE_ITEM   ? "Vote"
+                          : i == MENU_EXIT_ITEM ? "Exit"
+                                                : issue.articles[i].title;
+    issue.menu = paint_menu_screen(issue.titles);
+    issue.bar = paint_reader_bar();
+    issue.kor005 = issue.menu.pixels;
+    issue.kor005.insert(issue.kor005.end(), issue.bar.pixels.begin(), issue.bar.pixels.end());
+
+    issue.kor004 = music::compose_song_file();
+    return issue;
+}
+
+void write_issue(const BuiltIssue& issue, const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    write_bytes(folder / "kor001.dat", issue.kor001);
+    write_bytes(folder / "kor002.dat", issue.kor002);
+    write_bytes(folder / "kor003.dat", issue.kor003);
+    if (!issue.kor004.empty()) write_bytes(folder / "kor004.dat", issue.kor004);
+    write_bytes(folder / "kor005.dat", issue.kor005);
+}
+
+Indexed render_page(const BuiltIssue& issue, int article, int page) {
+    Indexed img{640, 400, std::vector<uint8_t>(640 * 400, 0)};
+    const Planes planes = article_planes(issue.articles[article]);
+    const size_t base = static_cast<size_t>(page) * PAGE_CELLS;
+    for (int r = 0; r < PAGE_ROWS; ++r)
+        for (int c = 0; c < PAGE_COLUMNS; ++c) {
+            uint8_t code = planes.chars[base + r * PAGE_COLUMNS + c];
+            if (code >= 128) code = 0;
+            const uint8_t colour = planes.colours[base + r * PAGE_COLUMNS + c];
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 8; ++x)
+                    if (reader::glyph_ink(code, x, y))
+                        img.pixels[(16 * r + y) * 640 + 8 * c + x] = colour;
+        }
+    for (const bool large : {false, true}) {
+        const uint8_t first = large ? LARGE_PICTURE_CODE : SMALL_PICTURE_CODE;
+        for (int i = 0; i < PICTURE_SCAN_ROWS * PAGE_COLUMNS; ++i) {
+            const uint8_t code = planes.chars[base + i];
+            if (code < first || code >= first + 16) continue;
+            blit(img,
+                 large ? issue.large_pictures[code - first] : issue.small_pictures[code - first],
+                 8 * (i % PAGE_COLUMNS), 16 * (i / PAGE_COLUMNS));
+            break;
+        }
+    }
+    return img;
+}
+
+void write_preview(const BuiltIssue& issue, const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    for (int n = 0; n < PICTURES_PER_FILE; ++n) {
+        write_png(folder / ("small-" + std::to_string(n) + ".png"),
+                  show(issue.small_pictures[n], display::READER_PALETTE));
+        write_png(folder / ("large-" + std::to_string(n) + ".png"),
+                  show(issue.large_pictures[n], display::READER_PALETTE));
+    }
+    display::Palette menu = display::MENU_PALETTE;
+    menu[3 * 32] = 40;  // item 0 highlighted, as the menu first shows it
+    menu[3 * 32 + 1] = 34;
+    menu[3 * 32 + 2] = 54;
+    write_png(folder / "menu.png", show(issue.menu, menu));
+    display::Palette reader = display::READER_PALETTE;
+    for (int m = 0; m < MARKER_COUNT; ++m)  // as on page 3 of 7, the previous button selected
+        for (int k = 0; k < 3; ++k)
+            reader[3 * (MARKER_FIRST + m) + k] =
+                m >= 7 ? reader[3 * (MARKER_FIRST + m) + k] : reader[3 * (m <= 2 ? 30 : 29) + k];
+    reader[3 * 253] = 0;
+    reader[3 * 253 + 1] = 30;
+    reader[3 * 253 + 2] = 47;
+    write_png(folder / "bar.png", show(issue.bar, reader));
+    for (int a = 0; a < ARTICLE_COUNT; ++a) {
+        if (a == reader::VOTE_ITEM) continue;
+        for (size_t p = 0; p < issue.articles[a].pages.size(); ++p) {
+            char file[64];
+            std::snprintf(file, sizeof file, "article-%02d-page-%02zu.png", a, p);
+            write_png(folder / file,
+                      show(render_page(issue, a, static_cast<int>(p)), display::READER_PALETTE));
+        }
+    }
+}
+
+}  // namespace issue

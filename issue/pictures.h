@@ -1,0 +1,28 @@
+// The issue's 32 pictures: 16 small (120x192) and 16 large (480x128), painted by code; an
+// author's PNG file pictures/small-N.png or large-N.png takes the place of picture N.
+#pragma once
+
+#include <filesystem>
+
+#include "issue/canvas.h"
+
+namespace issue {
+
+constexpr int SMALL_WIDTH = 120, SMALL_HEIGHT = 192;
+constexpr int LARGE_WIDTH = 480, LARGE_HEIGHT = 128;
+constexpr int PICTURES_PER_FILE = 16;
+
+Canvas paint_small_picture(int n);
+// The issue's title "KORVANE" with its copper lines, in a 480x128 area at (left, top); the
+// lines run across the whole canvas.
+void paint_title(Canvas& c, float left, float top);
+Canvas paint_large_picture(int n);
+
+// The picture as it goes into the file: the author's PNG when the folder has one, else the
+// painted one.
+Canvas picture_art(bool large, int n, const std::filesystem::path& picture_folder);
+
+// The DAC entries a picture may use: those that fade with the page (0..15 and 80..239).
+std::span<const uint8_t> page_entries();
+
+}  // namespace issue
