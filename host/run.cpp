@@ -110,6 +110,14 @@ int run_program(const char* program_name, int argc, char** argv, Program program
     }
 
     const char* ultrasnd = profile.gus ? std::getenv("ULTRASND") : nullptr;
+    // The card sits where the user's own variable says it is, unless the profile names a port.
+    const char* machine = std::getenv("MAGAZINE_MACHINE");
+    if (ultrasnd && !(machine && std::strstr(machine, "gus_port="))) {
+        char* end = nullptr;
+        const long port = std::strtol(ultrasnd, &end, 16);
+        if (end != ultrasnd && (*end == ',' || *end == 0) && port >= 0x200 && port <= 0xFF00)
+            profile.gus_port = static_cast<uint16_t>(port);
+    }
     platform::Pc pc(*host, profile, std::filesystem::current_path(), dos_environment(profile, ultrasnd));
     host->start(pc);
     int code = 0;
