@@ -910,7 +910,8 @@ ComposedSong rain_on_glass() {
     k.clap = k.snare;
     k.crash = k.hat;
     k.tom = k.kick;
-    // Rain: soft noise with drops in it, played from different offsets (effect 9).
+    // Rain: soft noise with drops in it, looping, started from a different offset in every bar
+    // (effect 9).
     Wave rain(24576);
     {
         synth::Noise drops(0x7777);
@@ -926,7 +927,7 @@ ComposedSong rain_on_glass() {
                 rain[at + t] += 0.5 * std::exp(-t / 60.0) * std::sin(6.2832 * f * t);
         }
     }
-    const int rain_s = s.add(synth::one_shot("rain", rain, 0.7, 26));
+    const int rain_s = s.add(synth::crossfaded("rain", rain, 4096, 2048, 0.7, 26));
     std::vector<Partial> piano, soft;
     std::vector<double> piano_decay, soft_decay;
     for (int h = 1; h <= 14; ++h) {

@@ -79,6 +79,25 @@ Sample looped(const std::string& name, const Wave& loop, int attack, int decay, 
     return s;
 }
 
+Sample crossfaded(const std::string& name, Wave w, int loop_start, int blend, double level,
+                  uint8_t volume) {
+    loop_start = even(loop_start);
+    if (w.size() % 2) w.pop_back();
+    const size_t end = w.size();
+    for (int k = 0; k < blend; ++k) {
+        const double t = (k + 1.0) / blend;
+        double& v = w[end - blend + k];
+        v = (1 - t) * v + t * w[loop_start - blend + k];
+    }
+    Sample s;
+    s.name = name;
+    s.data = quantise(w, level * 127.0 / peak_of(w));
+    s.volume = volume;
+    s.loop_start = static_cast<uint32_t>(loop_start);
+    s.loop_length = static_cast<uint32_t>(end - loop_start);
+    return s;
+}
+
 Sample one_shot(const std::string& name, Wave w, double level, uint8_t volume) {
     if (w.size() % 2) w.push_back(0.0);
     if (w.size() < 8) w.resize(8, 0.0);

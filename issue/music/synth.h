@@ -41,6 +41,12 @@ Wave periodic(int cycle_length, int cycles, const std::vector<Partial>& partials
 Sample looped(const std::string& name, const Wave& loop, int attack, int decay, double peak,
               double level, uint8_t volume);
 
+// A sample that plays `w` and then repeats its part from loop_start to its end, for sounds
+// that are not periodic (noise): the last `blend` samples fade into the ones just before the
+// loop start, so the repeat joins smoothly.
+Sample crossfaded(const std::string& name, Wave w, int loop_start, int blend, double level,
+                  uint8_t volume);
+
 // A sample played once: scaled to `level` of full scale, faded out over its last samples.
 Sample one_shot(const std::string& name, Wave w, double level, uint8_t volume);
 
