@@ -71,9 +71,8 @@ void read_samples(Music& m, uint16_t handle, uint8_t* staging) {
         s.loop_start = static_cast<uint16_t>(std::min<uint32_t>(start, s.length));
         s.loop_length = static_cast<uint16_t>(length);
     }
-    // The card now holds the new song's samples, and no voice has their end and loop addresses
-    // yet: the first sample each channel is given counts as a new one, so that they are written.
-    for (ChannelState& ch : m.channels) ch.sample = 0;
+    // The card now holds the new song's samples, and no voice has their end and loop addresses.
+    for (ChannelState& ch : m.channels) ch.ends_on_card = false;
 }
 
 void read_module(Music& m, uint16_t handle) {

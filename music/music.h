@@ -104,6 +104,9 @@ struct ChannelState {
     uint8_t trigger = TRIGGER_NONE;
     uint8_t voice_mode = 0;
     uint16_t sample_offset = 0;
+    // The voice holds the end and loop addresses of this channel's sample. A new song's samples
+    // replace the card memory, so load_song clears it and the next note writes them again.
+    bool ends_on_card = false;
 };
 
 // Everything the music subsystem keeps for one run of the magazine.

@@ -20,9 +20,10 @@ void write_address(Music& m, uint8_t high_reg, uint32_t start, uint32_t offset) 
     write_reg16(m, static_cast<uint8_t>(high_reg + 1), address_low(a));
 }
 
-void place_sample_ends(Music& m, const ChannelState& ch) {
+void place_sample_ends(Music& m, ChannelState& ch) {
     write_address(m, END, ch.start_address, ch.end_offset);
     write_address(m, LOOP_START, ch.start_address, ch.loop_start);
+    ch.ends_on_card = true;
 }
 
 // The byte of its old sample that the voice is playing, as an offset to carry into the new
@@ -47,7 +48,8 @@ void place_voice(Music& m, ChannelState& ch) {
         card_delay(m);
         write_address(m, POSITION, ch.start_address, ch.sample_offset);
         card_delay(m);
-        if (new_sample) {
+        // The end and loop addresses on the card serve a note of the same sample again.
+        if (new_sample || !ch.ends_on_card) {
             place_sample_ends(m, ch);
             write_reg8(m, VOICE_CONTROL, VOICE_STOPPED);
         }

@@ -41,6 +41,7 @@ ChannelState playing(uint8_t sample, uint8_t previous, uint32_t start) {
     ch.voice_mode = 8;
     ch.volume = ch.tick_start_volume = 63;
     ch.frequency = 276;
+    ch.ends_on_card = true;
     return ch;
 }
 
