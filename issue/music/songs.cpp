@@ -265,11 +265,11 @@ Chord min(const char* root) { return {compose::note_number(std::string(root) + "
 
 // ---- F1: Blue Horizon. Bright, 125 BPM, C major: arpeggios and a shining lead. ----
 ComposedSong blue_horizon() {
-    Song s("Blue Horizon", 0.73, 125, "C major", {0x0, 0x4, 0xB, 0xC, 0xD, 0xF});
+    Song s("Blue Horizon", 0.655, 125, "C major", {0x0, 0x4, 0xB, 0xC, 0xD, 0xF});
     Kit k = standard_kit(s, 0x1B1E, 50, 190, 0.28);
     const int bass_s = s.add(synth::looped("bass", synth::periodic(BASS_CYCLE, 2,
                                                                    saw(24, 6)), 16, 900, 1.8,
-                                           0.95, 50));
+                                           0.95, 40));
     const auto pad_voice = saw(7, 3.5);
     const int pad_maj = s.add(synth::looped(
         "pad major", synth::periodic(MID_CYCLE, 128, spread(pad_voice, {0, 4, 7, 12}, {-7, 7})),
@@ -283,7 +283,7 @@ ComposedSong blue_horizon() {
     const int lead_s = s.add(synth::looped(
         "shining lead",
         synth::periodic(LEAD_CYCLE, 256, join(saw(7, 5, -6), square(7, 6, 6, 0.25), 0.8)), 40,
-        600, 1.3, 0.95, 46));
+        600, 1.3, 0.95, 54));
 
     const Bars prog = {maj("C-"), maj("G-"), min("A-"), maj("F-")};
     const Bars bridge = {min("A-"), maj("F-"), maj("C-"), maj("G-")};
@@ -419,12 +419,12 @@ std::vector<Partial> warm_pad_voice() { return saw(8, 2.5); }
 
 // ---- F2: Night Drive. Synthwave, 110 BPM, A minor: warm pads, sliding bass. ----
 ComposedSong night_drive() {
-    Song s("Night Drive", 0.78, 110, "A minor",
+    Song s("Night Drive", 0.72, 110, "A minor",
            {0x1, 0x2, 0x3, 0x5, 0xA, 0xB, 0xC, 0xE1, 0xE2, 0xF});
     Kit k = standard_kit(s, 0x2D21, 46, 170, 0.5);
     const int bass_s = s.add(synth::looped("drive bass", synth::periodic(BASS_CYCLE, 2,
                                                                          saw(30, 4, 0)), 16,
-                                           600, 1.5, 0.95, 52));
+                                           600, 1.5, 0.95, 44));
     const int pad_maj = s.add(synth::looped(
         "warm pad major",
         synth::periodic(MID_CYCLE, 128, spread(warm_pad_voice(), {0, 4, 7, 12}, {-10, 0, 10})),
@@ -436,7 +436,7 @@ ComposedSong night_drive() {
     const int lead_s = s.add(synth::looped(
         "brass lead",
         synth::periodic(LEAD_CYCLE, 256, join(saw(7, 4, -5), saw(7, 4, 5, 0.5), 1.0)), 80, 800,
-        1.4, 0.95, 44));
+        1.4, 0.95, 52));
     const int zap = s.add(synth::looped("zap", synth::periodic(MID_CYCLE, 1, square(15, 5)), 2,
                                         2400, 2.0, 0.8, 30));
 
@@ -570,13 +570,13 @@ ComposedSong chip_parade() {
     k.tom = s.add(synth::one_shot("chip tom", synth::tom(DRUM_RATE, 330, 160, 0.2), 0.9, 50));
     const int bass_s = s.add(synth::looped("triangle bass", synth::periodic(BASS_CYCLE, 1,
                                                                             triangle(31)), 2, 0,
-                                           1, 0.95, 54));
+                                           1, 0.95, 36));
     const int arp_s = s.add(synth::looped("square chords", synth::periodic(MID_CYCLE, 1,
                                                                            pulse(15, 0.5)), 2, 0,
-                                          1, 0.75, 36));
+                                          1, 0.75, 40));
     const int lead_s = s.add(synth::looped("pulse lead", synth::periodic(LEAD_CYCLE, 1,
                                                                          pulse(7, 0.25)), 2, 0,
-                                           1, 0.8, 40));
+                                           1, 0.8, 52));
     const int echo_s = s.add(synth::looped("pulse echo", synth::periodic(LEAD_CYCLE, 1,
                                                                          pulse(7, 0.125)), 2, 0,
                                            1, 0.7, 22));
@@ -675,7 +675,7 @@ ComposedSong chip_parade() {
 
 // ---- F4: Deep Current. Slow ambient, 80 BPM, D minor: long pads, swelling volume slides. ----
 ComposedSong deep_current() {
-    Song s("Deep Current", 0.88, 80, "D minor", {0x2, 0x4, 0x6, 0xA, 0xB, 0xC, 0xF});
+    Song s("Deep Current", 1.0, 80, "D minor", {0x2, 0x4, 0x6, 0xA, 0xB, 0xC, 0xF});
     synth::Noise noise(0x4D4D);
     Kit k;
     k.kick = s.add(synth::one_shot("soft kick", synth::kick(DRUM_RATE, 120, 42, 0.6, 0.0), 0.95,
@@ -697,12 +697,12 @@ ComposedSong deep_current() {
         0.95, 48));
     const int sub = s.add(synth::looped("sub", synth::periodic(BASS_CYCLE, 1,
                                                                {{1, 1}, {2, 0.25}, {3, 0.08}}),
-                                        64, 0, 1, 0.95, 50));
+                                        64, 0, 1, 0.95, 28));
     const int bell = s.add(synth::one_shot(
         "glass bell",
         synth::decaying(MID_CYCLE, 16000, {{1, 1}, {2, 0.4}, {3, 0.25}, {4.2, 0.2}, {5.4, 0.12}},
                         {5000, 2500, 1500, 900, 600}),
-        0.9, 40));
+        0.9, 64));
 
     const Bars prog = {min("D-"), maj("A#"), maj("F-"), maj("C-")};
     const Bars prog2 = {min("G-"), min("D-"), maj("A#"), maj("A-")};
@@ -724,7 +724,7 @@ ComposedSong deep_current() {
     auto sub_line = [&](Pattern& p, const Bars& bars) {
         for (int b = 0; b < 4; ++b) {
             p.at(b * 16, 3) = hit(sub, bass_root(bars[b]));
-            p.at(b * 16 + 10, 3) = hit(sub, bass_root(bars[b]) + 12, 0x0C, 0x20);
+            p.at(b * 16 + 10, 3) = hit(sub, bass_root(bars[b]) + 12, 0x0C, 0x10);
         }
     };
     auto bells = [&](Pattern& p, const std::string& tune) {
@@ -745,17 +745,17 @@ ComposedSong deep_current() {
 
     const int intro = s.pattern([&](Pattern& p) {
         start_tempo(p, 6, 80);
-        tide(p, prog, 12);
+        tide(p, prog, 13);
         p.at(0, 2) = hit(k.crash, DRUM_NOTE, 0x0C, 0x18);
     });
     const int calm = s.pattern([&](Pattern& p) {
-        tide(p, prog, 10);
+        tide(p, prog, 13);
         sub_line(p, prog);
         lane(p, 0, "x.......x.......", k.kicks());
         lane(p, 2, "..g...g...g...gg", k.hats());
     });
     const int bells_a = s.pattern([&](Pattern& p) {
-        tide(p, prog, 10);
+        tide(p, prog, 13);
         sub_line(p, prog);
         lane(p, 0, "x.......x.......", k.kicks());
         lane(p, 1, "............c...", k.snares());
@@ -763,7 +763,7 @@ ComposedSong deep_current() {
         bells(p, bells1);
     });
     const int bells_b = s.pattern([&](Pattern& p) {
-        tide(p, prog2, 10);
+        tide(p, prog2, 13);
         sub_line(p, prog2);
         lane(p, 0, "x.......x.......", k.kicks());
         lane(p, 1, "............c...", k.snares());
@@ -778,7 +778,7 @@ ComposedSong deep_current() {
         p.at(0, 2) = hit(k.crash, DRUM_NOTE, 0x0C, 0x14);
     });
     const int last = s.pattern([&](Pattern& p) {
-        tide(p, prog, 10);
+        tide(p, prog, 13);
         sub_line(p, prog);
         lane(p, 0, "x.......x.......", k.kicks());
         lane(p, 2, "..g...g...g...gg", k.hats());
@@ -794,7 +794,7 @@ ComposedSong deep_current() {
 
 // ---- F5: Funk Engine. Funk, 100 BPM, E minor: slap bass, retriggered drums, cut notes. ----
 ComposedSong funk_engine() {
-    Song s("Funk Engine", 1.0, 100, "E minor",
+    Song s("Funk Engine", 0.92, 100, "E minor",
            {0x1, 0x2, 0xB, 0xC, 0xD, 0xE9, 0xEC, 0xED, 0xF});
     Kit k = standard_kit(s, 0x5F5F, 56, 210, 0.2);
     std::vector<Partial> slap;
@@ -806,9 +806,9 @@ ComposedSong funk_engine() {
     const int bass_s = s.add(synth::one_shot(
         "slap bass", synth::decaying(BASS_CYCLE, 7000, slap, slap_decay), 0.95, 56));
     const int chop_min = s.add(synth::one_shot("chop m7", synth::stab(MID_CYCLE, 3000,
-                                                                      {0, 3, 7, 10}), 0.9, 40));
+                                                                      {0, 3, 7, 10}), 0.9, 52));
     const int chop_dom = s.add(synth::one_shot("chop 7", synth::stab(MID_CYCLE, 3000,
-                                                                     {0, 4, 7, 10}), 0.9, 40));
+                                                                     {0, 4, 7, 10}), 0.9, 52));
     const int horn = s.add(synth::looped(
         "horn", synth::periodic(LEAD_CYCLE, 128, join(saw(7, 7, -4), saw(7, 7, 4, 0.3), 1.0)),
         120, 400, 1.25, 0.95, 44));
@@ -897,7 +897,7 @@ ComposedSong funk_engine() {
 
 // ---- F6: Rain on Glass. Melancholic, 90 BPM, F major: piano-like lead, delayed echoes. ----
 ComposedSong rain_on_glass() {
-    Song s("Rain on Glass", 0.85, 90, "F major",
+    Song s("Rain on Glass", 1.0, 90, "F major",
            {0x4, 0x9, 0xA, 0xB, 0xC, 0xEA, 0xEB, 0xED, 0xF});
     synth::Noise noise(0x6A6A);
     Kit k;
@@ -927,7 +927,7 @@ ComposedSong rain_on_glass() {
                 rain[at + t] += 0.5 * std::exp(-t / 60.0) * std::sin(6.2832 * f * t);
         }
     }
-    const int rain_s = s.add(synth::crossfaded("rain", rain, 4096, 2048, 0.7, 26));
+    const int rain_s = s.add(synth::crossfaded("rain", rain, 4096, 2048, 0.7, 30));
     std::vector<Partial> piano, soft;
     std::vector<double> piano_decay, soft_decay;
     for (int h = 1; h <= 14; ++h) {
@@ -940,9 +940,9 @@ ComposedSong rain_on_glass() {
         }
     }
     const int piano_s = s.add(synth::one_shot(
-        "piano", synth::decaying(MID_CYCLE, 14000, piano, piano_decay), 0.95, 50));
+        "piano", synth::decaying(MID_CYCLE, 14000, piano, piano_decay), 0.95, 62));
     const int echo_s = s.add(synth::one_shot(
-        "piano echo", synth::decaying(MID_CYCLE, 9000, soft, soft_decay), 0.9, 30));
+        "piano echo", synth::decaying(MID_CYCLE, 9000, soft, soft_decay), 0.9, 36));
     const auto strings = saw(7, 2.0);
     const int str_maj = s.add(synth::looped(
         "strings major", synth::periodic(MID_CYCLE, 128, spread(strings, {0, 4, 7}, {-9, 9})), 2,
@@ -953,7 +953,7 @@ ComposedSong rain_on_glass() {
     const int bass_s = s.add(synth::looped("round bass", synth::periodic(BASS_CYCLE, 1,
                                                                          {{1, 1}, {2, 0.35},
                                                                           {3, 0.15}, {4, 0.05}}),
-                                           32, 0, 1, 0.95, 50));
+                                           32, 0, 1, 0.95, 28));
 
     const Bars a = {maj("F-"), min("A-"), min("D-"), maj("A#")};
     const Bars b = {min("G-"), maj("C-"), maj("F-"), maj("F-")};
@@ -961,12 +961,12 @@ ComposedSong rain_on_glass() {
 
     // Strings swell in with volume slides and breathe with a slow vibrato.
     auto strings_bars = [&](Pattern& p, const Bars& bars) {
-        swelling_pads(p, 5, str_maj, str_min, bars, 1, 7);
+        swelling_pads(p, 5, str_maj, str_min, bars, 1, 9);
         for (int bar = 0; bar < 4; ++bar) {
-            compose::effect(p, bar * 16 + 8, 5, 0x04, 0x32);
-            compose::effect(p, bar * 16 + 9, 5, 0x04, 0x00);
-            for (int r = 10; r < 16; r += 2) compose::effect(p, bar * 16 + r, 5, 0x0E, 0xB3);
-            for (int r = 11; r < 16; r += 2) compose::effect(p, bar * 16 + r, 5, 0x0E, 0xA1);
+            compose::effect(p, bar * 16 + 10, 5, 0x04, 0x32);
+            compose::effect(p, bar * 16 + 11, 5, 0x04, 0x00);
+            for (int r = 12; r < 16; r += 2) compose::effect(p, bar * 16 + r, 5, 0x0E, 0xB3);
+            for (int r = 13; r < 16; r += 2) compose::effect(p, bar * 16 + r, 5, 0x0E, 0xA1);
         }
     };
     // Each piano note sounds again softly on the next row, three ticks late (note delay).
@@ -1056,18 +1056,18 @@ ComposedSong rain_on_glass() {
 // ---- F7: Last Transmission. Driving techno, 135 BPM, B minor: tone portamento lead, sample
 // offset stabs. ----
 ComposedSong last_transmission() {
-    Song s("Last Transmission", 1.0, 135, "B minor",
+    Song s("Last Transmission", 0.94, 135, "B minor",
            {0x1, 0x2, 0x3, 0x5, 0x9, 0xB, 0xC, 0xD, 0xE9, 0xF});
     Kit k = standard_kit(s, 0x7E7E, 48, 200, 0.25);
     const int bass_s = s.add(synth::looped("rolling bass", synth::periodic(BASS_CYCLE, 1,
                                                                            saw(40, 7)), 8, 700,
-                                           2.0, 0.95, 50));
+                                           2.0, 0.95, 44));
     const int stab_s = s.add(synth::one_shot("stab", synth::stab(MID_CYCLE, 16384,
                                                                  {0, 3, 7, 12}), 0.9, 44));
     const int lead_s = s.add(synth::looped(
         "glide lead",
         synth::periodic(LEAD_CYCLE, 256, join(saw(7, 6, -8), saw(7, 6, 8, 0.4), 1.0)), 20, 0, 1,
-        0.95, 40));
+        0.95, 50));
 
     const Bars prog = {min("B-"), min("B-"), maj("G-"), maj("A-")};
     const Bars lift = {maj("G-"), maj("A-"), min("F#"), min("B-")};
