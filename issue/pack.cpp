@@ -14,10 +14,7 @@ std::vector<uint8_t> pack_plane(std::span<const uint8_t> plane) {
         while (i + n < plane.size() && plane[i + n] == v) ++n;
         i += n;
         for (; n >= 256; n -= 256) out.insert(out.end(), {0x80, v});
-        if (n >= 128) {  // 128..255 copies need two items
-            out.insert(out.end(), {0xFF, v});
-            n -= 127;
-        }
+        for (; n > 127; n -= 127) out.insert(out.end(), {0xFF, v});  // 128..255 need more items
         if (n == 1 && v < 0x80) {
             out.push_back(v);
         } else if (n > 0) {
