@@ -53,6 +53,12 @@ HeadlessRun run_headless(host::Program program, const std::filesystem::path& dir
                          const std::string& script, const platform::MachineProfile& profile,
                          const std::string& wav_path, std::vector<std::string> environment) {
     host::HeadlessHost h(host::parse_script(script), dir, wav_path);
+    return run_with_host(program, h, dir, profile, std::move(environment));
+}
+
+HeadlessRun run_with_host(host::Program program, platform::Host& h,
+                          const std::filesystem::path& dir, const platform::MachineProfile& profile,
+                          std::vector<std::string> environment) {
     platform::Pc pc(h, profile, dir, std::move(environment));
     HeadlessRun run;
     std::stringstream captured;

@@ -60,4 +60,9 @@ HeadlessRun run_headless(host::Program program, const std::filesystem::path& dir
                          const std::string& wav_path = "",
                          std::vector<std::string> environment = {"ULTRASND=240,3,3,5,5"});
 
+// The same with a host of the test's own (a headless host with checks of its own, say).
+HeadlessRun run_with_host(host::Program program, platform::Host& host,
+                          const std::filesystem::path& dir, const platform::MachineProfile& profile,
+                          std::vector<std::string> environment);
+
 }  // namespace test_support
