@@ -10,12 +10,7 @@ constexpr uint8_t HIGHLIGHT_RGB[3] = {40, 34, 54};
 constexpr uint8_t FIRST_COLOUR = 32, LAST_COLOUR = 49;
 constexpr uint8_t ESC_MAKE = 0x01;
 
-struct SongKey {
-    uint8_t scan;
-    uint32_t offset;
-};
-constexpr SongKey SONG_TABLE[7] = {{0x3B, 0},       {0x3C, 182368},  {0x3D, 379260}, {0x3E, 841652},
-                                   {0x3F, 1269908}, {0x40, 1544590}, {0x41, 1698668}};
+constexpr uint8_t F1_MAKE = 0x3B;  // F1..F7 are 3Bh..41h, the keys of the songs in order
 
 }  // namespace
 
@@ -39,9 +34,8 @@ Screen show_menu(Magazine& mag) {
         pc.wait_retrace();
         const uint8_t code = pc.read_scan_port();
         if (code == ESC_MAKE) return Screen::shut_down;
-        for (const SongKey& key : SONG_TABLE) {
-            if (code == key.scan && mag.music.available) music::switch_song(mag.music, key.offset);
-        }
+        if (code >= F1_MAKE && code < F1_MAKE + music::SONG_OFFSETS.size() && mag.music.available)
+            music::switch_song(mag.music, music::SONG_OFFSETS[code - F1_MAKE]);
         pc.wait_retrace();
         const platform::MouseState mouse = pc.mouse_get_state();
         if (mouse.x == m.saved_mouse_x && mouse.y == m.saved_mouse_y) {

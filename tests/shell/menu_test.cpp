@@ -245,3 +245,35 @@ TEST(ShutDown, EscAndTheExitItemShowTheSameEndScreen) {
         }
     }
 }
+
+namespace {
+// Counts chip resets (register 4Ch set to 0): each song switch starts with one in init_card.
+struct ResetCounter : platform::PortDevice {
+    uint8_t selected = 0;
+    int resets = 0;
+    uint8_t in8(uint16_t) override { return 0; }
+    void out8(uint16_t port, uint8_t value) override {
+        if (port == 0x343) selected = value;
+        if (port == 0x345 && selected == 0x4C && value == 0) ++resets;
+    }
+    uint16_t in16(uint16_t) override { return 0; }
+    void out16(uint16_t port, uint16_t value) override {
+        if (port == 0x344) out8(0x345, static_cast<uint8_t>(value >> 8));
+    }
+};
+}  // namespace
+
+TEST(Menu, HoldingASongKeySwitchesOnEveryPassAndOnlyWithACard) {
+    for (bool available : {true, false}) {
+        MenuFixture f;
+        ResetCounter counter;
+        f.t.pc->ports().attach(0x240, 0x347, &counter);
+        f.mag->music.available = available;
+        f.mag->music.card_port = 0x240;
+        f.at_pass(0, [](platform::Pc& pc) { pc.key_event(0x3C); });  // F2 held down
+        f.at_pass(3, [](platform::Pc& pc) { pc.key_event(0xBC); });  // and released
+        EXPECT_FALSE(f.run(MENU_START + 2 * 6));
+        // The key is seen on passes 1, 2 and 3 (the port is read before the mouse).
+        EXPECT_EQ(available ? 3 : 0, counter.resets);
+    }
+}
