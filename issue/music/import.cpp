@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <stdexcept>
 
 #include "issue/music/module.h"
 
@@ -135,7 +136,11 @@ ImportResult import_module(const std::vector<uint8_t>& in) {
     for (const auto& [name, count] : ignored)
         result.notes.push_back("effect " + name + " appears " + std::to_string(count) +
                                " times; the player does nothing for it");
-    result.module = write_module(m);
+    try {
+        result.module = write_module(m);
+    } catch (const std::invalid_argument& e) {
+        throw ImportError(e.what());
+    }
     return result;
 }
 

@@ -384,7 +384,7 @@ ComposedSong blue_horizon() {
     return s.finish({uint8_t(intro), uint8_t(groove_a), uint8_t(verse1), uint8_t(verse2),
                      uint8_t(chorus_p), uint8_t(fill), uint8_t(verse1), uint8_t(verse2),
                      uint8_t(chorus_p), uint8_t(bridge_p), uint8_t(bridge_p), uint8_t(fill),
-                     uint8_t(chorus_p), uint8_t(last)},
+                     uint8_t(verse2), uint8_t(chorus_p), uint8_t(chorus_p), uint8_t(last)},
                     1);
 }
 
@@ -669,7 +669,7 @@ ComposedSong chip_parade() {
     return s.finish({uint8_t(intro), uint8_t(a1), uint8_t(a2), uint8_t(a1), uint8_t(b1),
                      uint8_t(fill), uint8_t(a2), uint8_t(breakdown), uint8_t(b1), uint8_t(fill),
                      uint8_t(a1), uint8_t(a2), uint8_t(b1), uint8_t(b1), uint8_t(fill),
-                     uint8_t(a1), uint8_t(last)},
+                     uint8_t(a1), uint8_t(a2), uint8_t(a1), uint8_t(last)},
                     1);
 }
 
@@ -874,14 +874,15 @@ ComposedSong funk_engine() {
         horns(p, riff_b);
         p.at(0, 2) = hit(k.crash, DRUM_NOTE);
     });
-    // The break: bass and drums alone, the snare rolling in retriggers, the hats in bursts.
+    // The break: three bars of bass and drums alone, the snare rolling in retriggers, the
+    // hats in bursts, broken off into the next pattern.
     const int break_p = s.pattern([&](Pattern& p) {
-        lane(p, 0, "x.........x.....", k.kicks());
-        lane(p, 1, "....x.......x...", k.snares(), 0, 48);
-        lane(p, 1, "r...r...rrrrrrrr", k.snares(), 48, 64);
-        lane(p, 2, "x.r.x.r.x.r.xrrr", swing);
-        bass(p, 3, bass_s, vamp, "r..r.^.r.^o^.r.^");
-        compose::effect(p, 63, 7, 0x0D, 0x00);
+        lane(p, 0, "x.........x.....", k.kicks(), 0, 48);
+        lane(p, 1, "....x.......x...", k.snares(), 0, 32);
+        lane(p, 1, "r...r...rrrrrrrr", k.snares(), 32, 48);
+        lane(p, 2, "x.r.x.r.x.r.xrrr", swing, 0, 48);
+        bass(p, 3, bass_s, vamp, "r..r.^.r.^o^.r.^", 0x20, 0, 3);
+        compose::effect(p, 47, 7, 0x0D, 0x00);
     });
     const int last = s.pattern([&](Pattern& p) {
         band(p, bridge);
@@ -1062,8 +1063,10 @@ ComposedSong last_transmission() {
     const int bass_s = s.add(synth::looped("rolling bass", synth::periodic(BASS_CYCLE, 1,
                                                                            saw(40, 7)), 8, 700,
                                            2.0, 0.95, 44));
-    const int stab_s = s.add(synth::one_shot("stab", synth::stab(MID_CYCLE, 16384,
-                                                                 {0, 3, 7, 12}), 0.9, 44));
+    const int stab_min = s.add(synth::one_shot("stab minor", synth::stab(MID_CYCLE, 16384,
+                                                                         {0, 3, 7, 12}), 0.9, 44));
+    const int stab_maj = s.add(synth::one_shot("stab major", synth::stab(MID_CYCLE, 16384,
+                                                                         {0, 4, 7, 12}), 0.9, 44));
     const int lead_s = s.add(synth::looped(
         "glide lead",
         synth::periodic(LEAD_CYCLE, 256, join(saw(7, 6, -8), saw(7, 6, 8, 0.4), 1.0)), 20, 0, 1,
@@ -1080,8 +1083,9 @@ ComposedSong last_transmission() {
         static constexpr uint8_t OFFSETS[4] = {0x00, 0x18, 0x08, 0x28};
         for (int bar = 0; bar < 4; ++bar)
             for (int i = 0; i < 4; ++i)
-                p.at(bar * 16 + 4 * i + 2, 4) = hit(stab_s, bars[bar].root + 12, 0x09,
-                                                    OFFSETS[(bar + i) % 4]);
+                p.at(bar * 16 + 4 * i + 2, 4) =
+                    hit(bars[bar].minor ? stab_min : stab_maj, bars[bar].root + 12, 0x09,
+                        OFFSETS[(bar + i) % 4]);
     };
     auto band = [&](Pattern& p, const Bars& bars) {
         groove(p, k, FOUR, CLAPS, HATS);
@@ -1153,7 +1157,8 @@ ComposedSong last_transmission() {
     return s.finish({uint8_t(intro), uint8_t(groove_a), uint8_t(lead_a), uint8_t(lead_b),
                      uint8_t(groove_a), uint8_t(breakdown), uint8_t(fill), uint8_t(drop),
                      uint8_t(lead_b), uint8_t(lead_a), uint8_t(lead_b), uint8_t(breakdown),
-                     uint8_t(fill), uint8_t(drop), uint8_t(last)},
+                     uint8_t(fill), uint8_t(drop), uint8_t(lead_a), uint8_t(groove_a),
+                     uint8_t(last)},
                     1);
 }
 

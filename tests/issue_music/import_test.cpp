@@ -188,5 +188,22 @@ TEST(Import, RefusesWhatThePlayerCannotPlay) {
     EXPECT_THROW(import_module(cut), ImportError);
 }
 
+// Damaged files are refused with a message, never read out of bounds.
+TEST(Import, DamagedFilesAreRefusedOrImported) {
+    const std::vector<uint8_t> good = tune().bytes();
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    for (int round = 0; round < 300; ++round) {
+        std::vector<uint8_t> bytes = good;
+        for (int k = 0; k < 4; ++k) bytes[next() % 1084] = static_cast<uint8_t>(next());
+        if (round % 3 == 0) bytes.resize(next() % bytes.size());
+        try {
+            const ImportResult r = import_module(bytes);
+            EXPECT_EQ("8CHN", std::string(r.module.begin() + 1080, r.module.begin() + 1084));
+        } catch (const ImportError&) {
+        }
+    }
+}
+
 }  // namespace
 }  // namespace issue::music
