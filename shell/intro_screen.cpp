@@ -12,7 +12,9 @@ namespace shell {
 namespace {
 
 constexpr std::string_view INTRO_ART = R"ART(
+
 {1}  ════════════════════════════════════════════════════════════════════════════
+
 
 {11}            ██  ██   ████   █████   ██  ██   ████   ██   ██  ██████
 {11}            ██ ██   ██  ██  ██  ██  ██  ██  ██  ██  ███  ██  ██    
@@ -20,9 +22,12 @@ constexpr std::string_view INTRO_ART = R"ART(
 {9}            ██ ██   ██  ██  ██ ██    ████   ██  ██  ██  ███  ██    
 {1}            ██  ██   ████   ██  ██    ██    ██  ██  ██   ██  ██████
 
+
 {13}           T H E   D I S K   M A G A Z I N E   ·   I S S U E   O N E
 
+
 {8}  ────────────────────────────────────────────────────────────────────────────
+
 
 {15}  Welcome!
 {7}  You are holding the first issue of Korvane, a magazine that fits on a single
@@ -30,9 +35,11 @@ constexpr std::string_view INTRO_ART = R"ART(
 {7}  code, seven brand-new songs to listen to while you read, and a Top 10 vote
 {7}  form so that you can tell us what you liked best.
 
+
 {11}  Release note
 {7}  This issue was put together over many long nights. Every article, picture
 {7}  and song is our own. Copy the disk for your friends - that is what it is for.
+
 
 {13}  What your PC needs
 {3}    ■ {7}a 386 processor or better
@@ -40,13 +47,17 @@ constexpr std::string_view INTRO_ART = R"ART(
 {3}    ■ {7}an UltraSound sound card with 512 KB (set ULTRASND) for the music
 {3}    ■ {7}1 MB of free expanded memory (EMS) and a mouse driver
 
+
 {9}  Greetings
 {7}  Pixel Forge {8}· {7}Nullwave {8}· {7}The Basement Crew {8}· {7}Fjord Coders {8}· {7}Lumen 64
 {7}  Silicon Garden {8}· {7}Byte Orchard {8}· {7}Midnight Copper {8}· {7}and every reader out there
 
+
 {8}  ────────────────────────────────────────────────────────────────────────────
 
+
 {5}                      Loading the issue - enjoy the show!
+
 
 {1}  ════════════════════════════════════════════════════════════════════════════
 )ART";
