@@ -7,6 +7,7 @@
 
 #include "display/palettes.h"
 #include "issue/build_error.h"
+#include "issue/music/import.h"
 #include "issue/music/songs.h"
 #include "issue/pack.h"
 #include "issue/pictures.h"
@@ -211,8 +212,41 @@ BuiltIssue build_issue(const IssueSources& sources) {
     issue.kor005 = issue.menu.pixels;
     issue.kor005.insert(issue.kor005.end(), issue.bar.pixels.begin(), issue.bar.pixels.end());
 
-    issue.kor004 = music::compose_song_file();
+    issue.kor004 = song_file(sources.songs, issue.warnings);
     return issue;
+}
+
+std::vector<uint8_t> song_file(const std::filesystem::path& song_folder,
+                               std::vector<std::string>& notes) {
+    std::vector<uint8_t> file = music::compose_song_file();
+    for (int song = 0; song < music::SONG_COUNT; ++song) {
+        const auto path = song_folder / ("f" + std::to_string(song + 1) + ".mod");
+        if (song_folder.empty() || !std::filesystem::exists(path)) continue;
+        const std::string text = read_text(path);
+        music::ImportResult imported;
+        try {
+            imported = music::import_module(std::vector<uint8_t>(text.begin(), text.end()));
+        } catch (const music::ImportError& e) {
+            throw BuildError(path.string() + ": " + e.what());
+        }
+        for (const std::string& note : imported.notes) notes.push_back(path.string() + ": " + note);
+        const uint32_t start = music::SONG_OFFSETS[song];
+        const bool last = song + 1 == music::SONG_COUNT;
+        const size_t room = last ? SIZE_MAX : music::SONG_OFFSETS[song + 1] - start;
+        if (imported.module.size() > room)
+            throw BuildError(path.string() + ": song F" + std::to_string(song + 1) + " is " +
+                             std::to_string(imported.module.size() - room) +
+                             " bytes over its room of " + std::to_string(room) + " bytes");
+        // the song's room is cleared of the composed song, then the module goes in
+        if (last) {
+            file.resize(start + imported.module.size());
+        } else {
+            file.resize(std::max(file.size(), size_t{start} + room));
+            std::fill(file.begin() + start, file.begin() + start + room, 0);
+        }
+        std::copy(imported.module.begin(), imported.module.end(), file.begin() + start);
+    }
+    return file;
 }
 
 void write_issue(const BuiltIssue& issue, const std::filesystem::path& folder) {

@@ -20,6 +20,7 @@ struct IssueSources {
     std::filesystem::path articles;  // NN-slug.txt, NN = 00..16 without 09
     std::filesystem::path pictures;  // optional small-N.png / large-N.png
     std::filesystem::path screens;   // end.txt
+    std::filesystem::path songs;     // optional f1.mod..f7.mod: 4-channel modules for F1..F7
 };
 
 struct Planes {
@@ -49,6 +50,12 @@ std::vector<uint8_t> pack_article(int index, const ArticleSource& article, const
 std::filesystem::path find_article_file(const std::filesystem::path& folder, int index);
 
 BuiltIssue build_issue(const IssueSources& sources);
+
+// The song file: the composed songs, where the folder has fN.mod that module widened to 8
+// channels in place of song N. Throws BuildError when a module cannot be played or does not fit
+// before the next song's offset.
+std::vector<uint8_t> song_file(const std::filesystem::path& song_folder,
+                               std::vector<std::string>& notes);
 
 // Writes kor001.dat..kor005.dat (kor004.dat only when the songs exist) into the folder.
 void write_issue(const BuiltIssue& issue, const std::filesystem::path& folder);

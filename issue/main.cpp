@@ -1,5 +1,6 @@
 // issue_builder: makes the demo issue's data files from its sources.
-//   issue_builder --articles DIR --screens DIR [--pictures DIR] --out DIR [--preview DIR]
+//   issue_builder --articles DIR --screens DIR [--pictures DIR] [--songs DIR] --out DIR
+//                 [--preview DIR] [--stamp FILE]
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -33,8 +34,8 @@ int main(int argc, char** argv) {
     }
     if (argc % 2 == 0 || out.empty() || sources.screens.empty()) {
         std::fprintf(stderr,
-                     "usage: issue_builder --articles DIR --screens DIR [--pictures DIR] --out DIR"
-                     " [--preview DIR]\n");
+                     "usage: issue_builder --articles DIR --screens DIR [--pictures DIR] [--songs DIR]"
+                     " --out DIR [--preview DIR] [--stamp FILE]\n");
         return 2;
     }
     try {

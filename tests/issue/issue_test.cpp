@@ -18,7 +18,8 @@ const issue::BuiltIssue& demo_issue() {
     static const issue::BuiltIssue built = issue::build_issue(
         {std::string(KORVANE_SOURCE_DIR) + "/issue/articles",
          std::string(KORVANE_SOURCE_DIR) + "/issue/pictures",
-         std::string(KORVANE_SOURCE_DIR) + "/issue/screens"});
+         std::string(KORVANE_SOURCE_DIR) + "/issue/screens",
+         std::string(KORVANE_SOURCE_DIR) + "/issue/songs"});
     return built;
 }
 
@@ -144,7 +145,8 @@ TEST(DemoIssue, BuildingTwiceGivesTheSameBytes) {
     const auto again = issue::build_issue(
         {std::string(KORVANE_SOURCE_DIR) + "/issue/articles",
          std::string(KORVANE_SOURCE_DIR) + "/issue/pictures",
-         std::string(KORVANE_SOURCE_DIR) + "/issue/screens"});
+         std::string(KORVANE_SOURCE_DIR) + "/issue/screens",
+         std::string(KORVANE_SOURCE_DIR) + "/issue/songs"});
     const auto& built = demo_issue();
     EXPECT_TRUE(again.kor001 == built.kor001);
     EXPECT_TRUE(again.kor002 == built.kor002);
