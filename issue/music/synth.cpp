@@ -125,91 +125,68 @@ Wave decaying(int cycle_length, int length, const std::vector<Partial>& partials
     return w;
 }
 
-Wave kick(double rate, double start_hz, double end_hz, double seconds, double click) {
-    const int n = static_cast<int>(rate * seconds);
-    Wave w(n);
-    double phase = 0;
-    for (int t = 0; t < n; ++t) {
-        double s = t / rate;
-        double f = end_hz + (start_hz - end_hz) * std::exp(-s / 0.035);
-        phase += f / rate;
-        double amp = std::exp(-s * 4.0 / seconds);
-        w[t] = amp * std::sin(TWO_PI * phase) +
-               click * std::exp(-s / 0.003) * std::sin(TWO_PI * 1800.0 * s);
-    }
+// `seconds` of sound at `rate`, each sample from voice(time in seconds).
+template <class Voice>
+Wave over_time(double rate, double seconds, Voice voice) {
+    Wave w(static_cast<size_t>(rate * seconds));
+    for (size_t t = 0; t < w.size(); ++t) w[t] = voice(t / rate);
     return w;
 }
 
+Wave kick(double rate, double start_hz, double end_hz, double seconds, double click) {
+    double phase = 0;
+    return over_time(rate, seconds, [&](double s) {
+        phase += (end_hz + (start_hz - end_hz) * std::exp(-s / 0.035)) / rate;
+        return std::exp(-s * 4.0 / seconds) * std::sin(TWO_PI * phase) +
+               click * std::exp(-s / 0.003) * std::sin(TWO_PI * 1800.0 * s);
+    });
+}
+
 Wave snare(double rate, double tone_hz, double seconds, double noise_mix, Noise& noise) {
-    const int n = static_cast<int>(rate * seconds);
-    Wave w(n);
     LowPass lp(6000, rate), body(1800, rate);
-    for (int t = 0; t < n; ++t) {
-        double s = t / rate;
+    return over_time(rate, seconds, [&](double s) {
         double tone = 0.7 * std::exp(-s / 0.045) * std::sin(TWO_PI * tone_hz * s) +
                       0.35 * std::exp(-s / 0.03) * std::sin(TWO_PI * tone_hz * 1.52 * s);
         double x = noise.next();
         double hiss = lp(x) - 0.5 * body(x);
-        w[t] = tone + noise_mix * std::exp(-s * 4.5 / seconds) * hiss * 1.6;
-    }
-    return w;
+        return tone + noise_mix * std::exp(-s * 4.5 / seconds) * hiss * 1.6;
+    });
 }
 
 Wave hat(double rate, double seconds, Noise& noise) {
-    const int n = static_cast<int>(rate * seconds);
-    Wave w(n);
     LowPass lp1(5500, rate), lp2(5500, rate);
-    for (int t = 0; t < n; ++t) {
-        double s = t / rate;
+    return over_time(rate, seconds, [&](double s) {
         double x = noise.next();
-        double hp = x - lp2(lp1(x));
-        w[t] = std::exp(-s * 5.0 / seconds) * hp;
-    }
-    return w;
+        return std::exp(-s * 5.0 / seconds) * (x - lp2(lp1(x)));
+    });
 }
 
 Wave clap(double rate, double seconds, Noise& noise) {
-    const int n = static_cast<int>(rate * seconds);
-    Wave w(n);
     LowPass lo(600, rate), hi(2600, rate);
-    for (int t = 0; t < n; ++t) {
-        double s = t / rate;
+    return over_time(rate, seconds, [&](double s) {
         double env = std::exp(-s * 4.0 / seconds) * 0.7;
         for (double at : {0.0, 0.011, 0.022})
-            if (s >= at) env += std::exp(-(s - at) / 0.004) * (s < 0.03 ? 1.0 : 0.0);
+            if (s >= at && s < 0.03) env += std::exp(-(s - at) / 0.004);
         double x = noise.next();
-        double band = hi(x) - lo(x);
-        w[t] = env * band * 2.0;
-    }
-    return w;
+        return env * (hi(x) - lo(x)) * 2.0;
+    });
 }
 
 Wave tom(double rate, double start_hz, double end_hz, double seconds) {
-    const int n = static_cast<int>(rate * seconds);
-    Wave w(n);
     double phase = 0;
-    for (int t = 0; t < n; ++t) {
-        double s = t / rate;
-        double f = end_hz + (start_hz - end_hz) * std::exp(-s / 0.08);
-        phase += f / rate;
-        w[t] = std::exp(-s * 4.0 / seconds) *
+    return over_time(rate, seconds, [&](double s) {
+        phase += (end_hz + (start_hz - end_hz) * std::exp(-s / 0.08)) / rate;
+        return std::exp(-s * 4.0 / seconds) *
                (std::sin(TWO_PI * phase) + 0.2 * std::sin(TWO_PI * 2.0 * phase));
-    }
-    return w;
+    });
 }
 
 Wave crash(double rate, double seconds, Noise& noise) {
-    const int n = static_cast<int>(rate * seconds);
-    Wave w(n);
     LowPass lp(3000, rate), air(9000, rate);
-    for (int t = 0; t < n; ++t) {
-        double s = t / rate;
+    return over_time(rate, seconds, [&](double s) {
         double x = noise.next();
-        double shimmer = air(x) - lp(x);
-        double attack = std::min(1.0, s / 0.004);
-        w[t] = attack * std::exp(-s * 3.5 / seconds) * shimmer;
-    }
-    return w;
+        return std::min(1.0, s / 0.004) * std::exp(-s * 3.5 / seconds) * (air(x) - lp(x));
+    });
 }
 
 Wave stab(int cycle_length, int length, const std::vector<int>& notes) {
