@@ -686,7 +686,7 @@ ComposedSong deep_current() {
     k.open_hat = k.hat;
     k.crash = s.add(synth::one_shot("wash", synth::crash(DRUM_RATE, 2.0, noise), 0.7, 30));
     k.tom = k.kick;
-    const auto soft = saw(6, 1.8);
+    const auto soft = saw(8, 2.6);
     const int pad_maj = s.add(synth::looped(
         "deep pad major",
         synth::periodic(MID_CYCLE, 256, spread(soft, {0, 4, 7, 12, 19}, {-8, 8})), 2, 0, 1,
