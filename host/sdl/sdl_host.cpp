@@ -126,6 +126,8 @@ public:
 
     void retrace(platform::Pc& pc) override {
         pump(pc, false);
+        release_buttons(pc);
+        pc.mouse_buttons(buttons_);
         present(pc);
         if (audio_ == 0) advance_silent(pc);
         drain_recording();
@@ -221,9 +223,16 @@ private:
                         capture(true);  // the first click takes the mouse; it is not a click
                         break;
                     }
-                    const uint16_t bit = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_RIGHT ? 2 : 0;
-                    if (e.type == SDL_MOUSEBUTTONDOWN) buttons_ |= bit;
-                    else buttons_ &= static_cast<uint16_t>(~bit);
+                    const int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : -1;
+                    if (b < 0) break;
+                    if (e.type == SDL_MOUSEBUTTONDOWN) {
+                        buttons_ |= static_cast<uint16_t>(1 << b);
+                        pressed_at_[b] = pc.frame_count();
+                        release_pending_[b] = false;
+                    } else {
+                        release_pending_[b] = true;
+                    }
+                    release_buttons(pc);
                     if (!any_key_ends) pc.mouse_buttons(buttons_);
                     break;
                 }
@@ -238,6 +247,17 @@ private:
             }
         }
         return key_pressed;
+    }
+
+    // A click is held for at least a few frames, so that a program that polls the mouse every
+    // other frame sees even the quickest click.
+    void release_buttons(platform::Pc& pc) {
+        for (int b = 0; b < 2; ++b) {
+            if (release_pending_[b] && pc.frame_count() >= pressed_at_[b] + MIN_CLICK_FRAMES) {
+                release_pending_[b] = false;
+                buttons_ &= static_cast<uint16_t>(~(1u << b));
+            }
+        }
     }
 
     void mouse_move(platform::Pc& pc, int dx, int dy) {
@@ -383,7 +403,10 @@ private:
     std::vector<int16_t> silent_buffer_;
     bool fullscreen_ = false, captured_ = false, quit_ = false, repaint_ = true;
     std::vector<uint8_t> shown_, state_;  // what the picture last presented was made of
+    static constexpr uint64_t MIN_CLICK_FRAMES = 4;
     uint16_t buttons_ = 0;
+    uint64_t pressed_at_[2] = {0, 0};
+    bool release_pending_[2] = {false, false};
     double frac_x_ = 0, frac_y_ = 0;
     std::atomic<bool> recording_{false};
     std::mutex record_lock_;
