@@ -201,6 +201,21 @@ void vibrato_holds(Pattern& p, int ch, uint8_t param, int after, uint8_t effect 
     }
 }
 
+// Legato: the notes of a channel glide into each other (tone portamento at `speed`) instead of
+// restarting the voice, except the pattern's first note when the channel starts sounding there.
+void legato(Pattern& p, int ch, uint8_t speed, bool first_starts) {
+    bool first = true;
+    for (int row = 0; row < ROWS; ++row) {
+        Cell& c = p.at(row, ch);
+        if (!c.period) continue;
+        if (!(first && first_starts) && c.effect == 0 && c.param == 0) {
+            c.effect = 0x03;
+            c.param = speed;
+        }
+        first = false;
+    }
+}
+
 // An echo of one channel on another, `delay` rows later and at a lower volume, with the
 // source's samples or with `sample`.
 void echo(Pattern& p, int from, int to, int delay, uint8_t volume, int sample = 0) {
@@ -278,7 +293,7 @@ ComposedSong blue_horizon() {
         "pad minor", synth::periodic(MID_CYCLE, 128, spread(pad_voice, {0, 3, 7, 12}, {-7, 7})),
         1600, 0, 1, 0.95, 40));
     const int arp_s = s.add(synth::looped("chip arp", synth::periodic(MID_CYCLE, 1,
-                                                                      square(15, 9)), 2, 1400,
+                                                                      square(15, 9)), 16, 1400,
                                           1.7, 0.9, 34));
     const int lead_s = s.add(synth::looped(
         "shining lead",
@@ -291,7 +306,7 @@ ComposedSong blue_horizon() {
     const char* BACK = "....x.......x...";
     const char* HATS = "g.x.g.x.g.x.g.xg";
     const char* BASS = "r.r.o.r.r.r.o.5.";
-    const char* ARP = "x-x-x-x-x-x-x-x-";
+    const char* ARP = "x---x---x---x---";
 
     const std::string melody1 =
         "G-1 . . . C-2 . . . E-2 . . . . . D-2 . "
@@ -675,7 +690,7 @@ ComposedSong chip_parade() {
 
 // ---- F4: Deep Current. Slow ambient, 80 BPM, D minor: long pads, swelling volume slides. ----
 ComposedSong deep_current() {
-    Song s("Deep Current", 1.0, 80, "D minor", {0x2, 0x4, 0x6, 0xA, 0xB, 0xC, 0xF});
+    Song s("Deep Current", 1.0, 80, "D minor", {0x2, 0x3, 0x4, 0x6, 0xA, 0xB, 0xC, 0xF});
     synth::Noise noise(0x4D4D);
     Kit k;
     k.kick = s.add(synth::one_shot("soft kick", synth::kick(DRUM_RATE, 120, 42, 0.6, 0.0), 0.95,
@@ -721,11 +736,10 @@ ComposedSong deep_current() {
                 for (int r = 2; r < 14; ++r) compose::effect(p, row + r, other, 0x06, 0x02);
         }
     };
-    auto sub_line = [&](Pattern& p, const Bars& bars) {
-        for (int b = 0; b < 4; ++b) {
-            p.at(b * 16, 3) = hit(sub, bass_root(bars[b]));
-            p.at(b * 16 + 10, 3) = hit(sub, bass_root(bars[b]) + 12, 0x0C, 0x10);
-        }
+    // The sub glides from root to root.
+    auto sub_line = [&](Pattern& p, const Bars& bars, bool starts = false) {
+        for (int b = 0; b < 4; ++b) p.at(b * 16, 3) = hit(sub, bass_root(bars[b]));
+        legato(p, 3, 0x18, starts);
     };
     auto bells = [&](Pattern& p, const std::string& tune) {
         whole_line(p, 6, bell, tune);
@@ -750,7 +764,7 @@ ComposedSong deep_current() {
     });
     const int calm = s.pattern([&](Pattern& p) {
         tide(p, prog, 13);
-        sub_line(p, prog);
+        sub_line(p, prog, true);
         lane(p, 0, "x.......x.......", k.kicks());
         lane(p, 2, "..g...g...g...gg", k.hats());
     });
@@ -899,7 +913,7 @@ ComposedSong funk_engine() {
 // ---- F6: Rain on Glass. Melancholic, 90 BPM, F major: piano-like lead, delayed echoes. ----
 ComposedSong rain_on_glass() {
     Song s("Rain on Glass", 1.0, 90, "F major",
-           {0x4, 0x9, 0xA, 0xB, 0xC, 0xEA, 0xEB, 0xED, 0xF});
+           {0x3, 0x4, 0x9, 0xA, 0xB, 0xC, 0xEA, 0xEB, 0xED, 0xF});
     synth::Noise noise(0x6A6A);
     Kit k;
     k.kick = s.add(synth::one_shot("soft kick", synth::kick(DRUM_RATE, 140, 48, 0.4, 0.05), 0.95,
@@ -970,17 +984,26 @@ ComposedSong rain_on_glass() {
             for (int r = 13; r < 16; r += 2) compose::effect(p, bar * 16 + r, 5, 0x0E, 0xA1);
         }
     };
-    // Each piano note sounds again softly on the next row, three ticks late (note delay).
+    // The piano's notes take turns on two channels, so each rings on under the next; each
+    // sounds again softly on the next row, three ticks late (note delay).
     auto piano_line = [&](Pattern& p, const std::string& tune) {
         whole_line(p, 6, piano_s, tune);
-        for (int row = ROWS - 2; row >= 0; --row) {
-            const Cell& n = p.at(row, 6);
-            if (n.period)
-                p.at(row + 1, 7) = {static_cast<uint8_t>(echo_s), n.period, 0x0E, 0xD3};
+        bool other = false;
+        for (int row = 0; row < ROWS; ++row) {
+            if (!p.at(row, 6).period) continue;
+            if (other) std::swap(p.at(row, 6), p.at(row, 4));
+            other = !other;
         }
+        for (int row = ROWS - 2; row >= 0; --row)
+            for (int ch : {4, 6}) {
+                const Cell& n = p.at(row, ch);
+                if (n.period)
+                    p.at(row + 1, 7) = {static_cast<uint8_t>(echo_s), n.period, 0x0E, 0xD3};
+            }
     };
-    auto bass_bars = [&](Pattern& p, const Bars& bars) {
+    auto bass_bars = [&](Pattern& p, const Bars& bars, bool starts = false) {
         bass(p, 3, bass_s, bars, "r.......5...r...");
+        legato(p, 3, 0x40, starts);
     };
     auto rain_fall = [&](Pattern& p) {
         static constexpr uint8_t OFFSETS[4] = {0x00, 0x20, 0x40, 0x10};
@@ -1017,7 +1040,7 @@ ComposedSong rain_on_glass() {
     const int verse_a = s.pattern([&](Pattern& p) {
         rain_fall(p);
         strings_bars(p, a);
-        bass_bars(p, a);
+        bass_bars(p, a, true);
         piano_line(p, tune_a);
     });
     const int verse_b = s.pattern([&](Pattern& p) {
@@ -1046,7 +1069,7 @@ ComposedSong rain_on_glass() {
         strings_bars(p, b);
         bass_bars(p, b);
         piano_line(p, tune_b);
-        compose::effect(p, 63, 4, 0x0B, 0x01);
+        compose::effect(p, 63, 1, 0x0B, 0x01);
     });
     return s.finish({uint8_t(intro), uint8_t(verse_a), uint8_t(verse_b), uint8_t(verse_a2),
                      uint8_t(verse_b), uint8_t(middle), uint8_t(middle), uint8_t(verse_a2),
