@@ -37,6 +37,9 @@ TEST(WindowHost, NoAudioDeviceRunsSilentAndClosingTheWindowEndsWithZero) {
         unsetenv("MAGAZINE_HOST");
         setenv("SDL_VIDEODRIVER", "offscreen", 1);     // a window that draws nowhere
         setenv("SDL_AUDIODRIVER", "no-such-device", 1);  // and no sound at all
+        // In a sanitizer build: the video drivers SDL loads and unloads keep memory that the
+        // leak checker cannot put a name to; the in-process runs check the program's own.
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
         execl(program.c_str(), "magazine", static_cast<char*>(nullptr));
         _exit(121);
     }
