@@ -98,9 +98,10 @@ ImportResult import_module(const std::vector<uint8_t>& in) {
         uint32_t start = 2u * s.loop_start_words, length = 2u * s.loop_length_words;
         if (length <= 2) start = length = 0;
         if (start + length > d.data.size()) {
-            uint32_t clipped = start < d.data.size() ? static_cast<uint32_t>(d.data.size()) - start : 0;
-            result.notes.push_back(slot_name(i) + ": its loop ends past the sample and was cut to " +
-                                   std::to_string(clipped) + " bytes, as players do");
+            const auto size = static_cast<uint32_t>(d.data.size());
+            const uint32_t clipped = start < size ? size - start : 0;
+            result.notes.push_back(slot_name(i) + ": its loop ends past the sample and was cut " +
+                                   "to " + std::to_string(clipped) + " bytes, as players do");
             length = clipped;
             if (length <= 2) start = length = 0;
         }
