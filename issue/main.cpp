@@ -15,27 +15,29 @@ int main(int argc, char** argv) {
     std::filesystem::path out, preview, stamp;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string opt = argv[i];
-        if (opt == "--articles")
+        if (opt == "--articles") {
             sources.articles = argv[i + 1];
-        else if (opt == "--pictures")
+        } else if (opt == "--pictures") {
             sources.pictures = argv[i + 1];
-        else if (opt == "--screens")
+        } else if (opt == "--screens") {
             sources.screens = argv[i + 1];
-        else if (opt == "--out")
+        } else if (opt == "--songs") {
+            sources.songs = argv[i + 1];
+        } else if (opt == "--out") {
             out = argv[i + 1];
-        else if (opt == "--preview")
+        } else if (opt == "--preview") {
             preview = argv[i + 1];
-        else if (opt == "--stamp")
+        } else if (opt == "--stamp") {
             stamp = argv[i + 1];
-        else {
+        } else {
             std::fprintf(stderr, "issue_builder: unknown option %s\n", argv[i]);
             return 2;
         }
     }
     if (argc % 2 == 0 || out.empty() || sources.screens.empty()) {
         std::fprintf(stderr,
-                     "usage: issue_builder --articles DIR --screens DIR [--pictures DIR] [--songs DIR]"
-                     " --out DIR [--preview DIR] [--stamp FILE]\n");
+                     "usage: issue_builder --articles DIR --screens DIR [--pictures DIR]"
+                     " [--songs DIR] --out DIR [--preview DIR] [--stamp FILE]\n");
         return 2;
     }
     try {

@@ -15,11 +15,11 @@
 namespace {
 
 const issue::BuiltIssue& demo_issue() {
-    static const issue::BuiltIssue built = issue::build_issue(
-        {std::string(KORVANE_SOURCE_DIR) + "/issue/articles",
-         std::string(KORVANE_SOURCE_DIR) + "/issue/pictures",
-         std::string(KORVANE_SOURCE_DIR) + "/issue/screens",
-         std::string(KORVANE_SOURCE_DIR) + "/issue/songs"});
+    static const issue::BuiltIssue built =
+        issue::build_issue({std::string(KORVANE_SOURCE_DIR) + "/issue/articles",
+                            std::string(KORVANE_SOURCE_DIR) + "/issue/pictures",
+                            std::string(KORVANE_SOURCE_DIR) + "/issue/screens",
+                            std::string(KORVANE_SOURCE_DIR) + "/issue/songs"});
     return built;
 }
 
@@ -58,7 +58,8 @@ TEST(DemoIssue, ArticlesLieEndToEndAroundTheEndScreen) {
         {reader::END_SCREEN_OFFSET, reader::END_SCREEN_BYTES}};
     for (int i = 0; i < issue::ARTICLE_COUNT; ++i) {
         const auto& e = reader::ARTICLE_DIRECTORY[i];
-        if (i != reader::VOTE_ITEM) spans.push_back({e.file_offset, e.packed_char_bytes + e.packed_colour_bytes});
+        if (i != reader::VOTE_ITEM)
+            spans.push_back({e.file_offset, e.packed_char_bytes + e.packed_colour_bytes});
     }
     std::sort(spans.begin(), spans.end());
     uint32_t end = 0;
@@ -123,8 +124,8 @@ TEST(DemoIssue, ReaderBarUsesOnlyEntriesNoPageFadeSends) {
     std::set<uint8_t> used(bar.begin(), bar.end());
     for (uint8_t e : used) {
         const bool fixed_role = (e >= 32 && e <= 63) || e >= 250;
-        const bool unfaded = (e >= 16 && e <= 31 && e != 29 && e != 30) ||
-                             (e >= 64 && e <= 79) || (e >= 240 && e <= 249);
+        const bool unfaded = (e >= 16 && e <= 31 && e != 29 && e != 30) || (e >= 64 && e <= 79) ||
+                             (e >= 240 && e <= 249);
         EXPECT_TRUE(fixed_role || unfaded) << int(e);
     }
     std::set<uint8_t> visible(bar.begin(), bar.begin() + 79 * 640);
@@ -142,11 +143,10 @@ TEST(DemoIssue, ReaderBarUsesOnlyEntriesNoPageFadeSends) {
 }
 
 TEST(DemoIssue, BuildingTwiceGivesTheSameBytes) {
-    const auto again = issue::build_issue(
-        {std::string(KORVANE_SOURCE_DIR) + "/issue/articles",
-         std::string(KORVANE_SOURCE_DIR) + "/issue/pictures",
-         std::string(KORVANE_SOURCE_DIR) + "/issue/screens",
-         std::string(KORVANE_SOURCE_DIR) + "/issue/songs"});
+    const auto again = issue::build_issue({std::string(KORVANE_SOURCE_DIR) + "/issue/articles",
+                                           std::string(KORVANE_SOURCE_DIR) + "/issue/pictures",
+                                           std::string(KORVANE_SOURCE_DIR) + "/issue/screens",
+                                           std::string(KORVANE_SOURCE_DIR) + "/issue/songs"});
     const auto& built = demo_issue();
     EXPECT_TRUE(again.kor001 == built.kor001);
     EXPECT_TRUE(again.kor002 == built.kor002);

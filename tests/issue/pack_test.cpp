@@ -1,4 +1,6 @@
 // The run-length packer against the reader's unpacker, and the article planes it packs.
+#include "issue/pack.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -6,7 +8,6 @@
 #include "issue/article_source.h"
 #include "issue/build_error.h"
 #include "issue/issue_files.h"
-#include "issue/pack.h"
 #include "reader/article.h"
 #include "reader/article_directory.h"
 
@@ -37,11 +38,11 @@ TEST(PackPlane, CostsWhatTheCodeAllows) {
         std::vector<uint8_t> plane;
         size_t bytes;
     } cases[] = {
-        {std::vector<uint8_t>(64000, 32), 500},   // 250 items of 80h v
-        {std::vector<uint8_t>(300, 'a'), 4},      // 256 + 44
-        {std::vector<uint8_t>(200, 'a'), 4},      // 127 + 73
-        {std::vector<uint8_t>(1, 0x85), 2},       // a single high byte is a run of one
-        {std::vector<uint8_t>{'a', 'b', 'c'}, 3}, // literals
+        {std::vector<uint8_t>(64000, 32), 500},    // 250 items of 80h v
+        {std::vector<uint8_t>(300, 'a'), 4},       // 256 + 44
+        {std::vector<uint8_t>(200, 'a'), 4},       // 127 + 73
+        {std::vector<uint8_t>(1, 0x85), 2},        // a single high byte is a run of one
+        {std::vector<uint8_t>{'a', 'b', 'c'}, 3},  // literals
     };
     for (const auto& c : cases) EXPECT_EQ(issue::pack_plane(c.plane).size(), c.bytes);
 }
@@ -56,7 +57,8 @@ TEST(ArticlePlanes, BlankCellsKeepTheColourInForce) {
     for (int i = 0; i < 80; ++i) EXPECT_EQ(planes.colours[i], 4) << i;
     EXPECT_EQ(planes.colours[80], 2);
     EXPECT_EQ(planes.colours[63999], 2);  // and to the end of the plane
-    EXPECT_EQ(issue::pack_plane(planes.colours).size(), 2u + 2 * 251);  // 63920 = 249 x 256 + 127 + 49
+    EXPECT_EQ(issue::pack_plane(planes.colours).size(),
+              2u + 2 * 251);  // 63920 = 249 x 256 + 127 + 49
     EXPECT_EQ(planes.chars[83], 0x81);
     EXPECT_EQ(planes.chars[2000], 0);  // pages after the last are blank
 }

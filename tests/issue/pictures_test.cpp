@@ -1,11 +1,12 @@
 // Pictures: an author's PNG in place of a painted one, and the quantising to page colours.
+#include "issue/pictures.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "display/palettes.h"
 #include "issue/build_error.h"
-#include "issue/pictures.h"
 #include "tests/support/test_pc.h"
 
 namespace {
@@ -20,9 +21,9 @@ TEST(Pictures, AnAuthorsPngTakesThePlaceOfThePaintedPicture) {
                                                display::READER_PALETTE, issue::page_entries());
     const auto& p = display::READER_PALETTE;
     const uint8_t left = img.pixels[0], right = img.pixels[119];
-    EXPECT_GE(p[3 * left], 55);   // red
+    EXPECT_GE(p[3 * left], 55);  // red
     EXPECT_LE(p[3 * left + 1], 12);
-    EXPECT_EQ(right, 0);          // black
+    EXPECT_EQ(right, 0);  // black
     // other pictures are still painted
     EXPECT_NE(issue::picture_art(false, 4, dir.path()).at(60, 90).g, 0.0f);
 

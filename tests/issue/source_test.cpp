@@ -38,10 +38,10 @@ TEST(ArticleSource, MapsTextSymbolsPicturesAndColours) {
         EXPECT_EQ(p.codes[80 + i], row1[i]) << i;
         EXPECT_EQ(p.colours[80 + i], 4) << i;
     }
-    EXPECT_EQ(p.colours[0], 7);      // a page starts in colour 7
-    EXPECT_EQ(p.colours[160], 4);    // the colour stays across rows
+    EXPECT_EQ(p.colours[0], 7);    // a page starts in colour 7
+    EXPECT_EQ(p.colours[160], 4);  // the colour stays across rows
     EXPECT_EQ(p.colours[161], 12);
-    EXPECT_EQ(p.codes[240], ' ');    // rows not written are spaces
+    EXPECT_EQ(p.codes[240], ' ');  // rows not written are spaces
     EXPECT_EQ(a.pages[1].codes[0], 0x83);
     EXPECT_EQ(parse_article("@title T\n{large 15}\n", "a").pages[0].codes[0], 0x9F);
 }
@@ -77,8 +77,8 @@ TEST(ArticleSource, MistakesNameFileLineAndColumn) {
         {"@title T\n" + std::string(66, ' ') + "{small 1}\n", "art.txt:2:67:", "right edge"},
         {"@title T\n" + std::string(21, ' ') + "{large 2}\n", "art.txt:2:22:", "right edge"},
         {"@title T\n{small 1}\n\n     text here\n", "art.txt:2:1:", "row 2 column 5"},
-        {"@title T\n{small 1}" + std::string(20, ' ') + "{small 2}\n", "art.txt:2:30:",
-         "at most one small"},
+        {"@title T\n{small 1}" + std::string(20, ' ') + "{small 2}\n",
+         "art.txt:2:30:", "at most one small"},
         {"@title T\n{small 16}\n", "art.txt:2:1:", "0..15"},
         {"no title\n", "art.txt:1:1:", "@title"},
         {"@title " + std::string(23, 'a') + "\n", "art.txt:1:8:", "1..22"},
