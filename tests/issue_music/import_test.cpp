@@ -132,6 +132,23 @@ TEST(Import, SilentOneAndTwoWordSamplesBecomeEmpty) {
     EXPECT_EQ("sample 3: a silent sample of 1 words made empty", r.notes[0]);
 }
 
+TEST(Import, LoopsPastTheSampleEndAreCutThere) {
+    FourChannel in = tune();
+    in.slots[0].loop_start = 500;  // words, of 600
+    in.slots[0].loop_length = 300;
+    in.sample(6, 50).loop_start = 60;  // starts past the end: no loop at all
+    in.slots[5].loop_length = 10;
+    const ImportResult r = import_module(in.bytes());
+    const ModuleFile out =
+        read_module_file(r.module.data(), r.module.size(), PLAYER_CHANNELS, SlotRule::player);
+    EXPECT_EQ(500, out.slots[0].loop_start_words);
+    EXPECT_EQ(100, out.slots[0].loop_length_words);
+    EXPECT_EQ(0, out.slots[5].loop_start_words);
+    EXPECT_EQ(1, out.slots[5].loop_length_words);
+    EXPECT_EQ("sample 1: its loop ends past the sample and was cut to 200 bytes, as players do",
+              r.notes[0]);
+}
+
 TEST(Import, NamesTheEffectsThePlayerIgnores) {
     FourChannel in = tune();
     in.patterns[0][0] = {0, 0, 0x7, 0x44};
