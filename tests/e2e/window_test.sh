@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# The magazine in a real window: an X server without a screen (Xvfb) runs `magazine` with the
+# window host; xdotool types the space bar, moves and clicks the mouse into an article and
+# presses Esc twice, as a user would. Screenshots of the window in the menu and in the reader
+# must be the same pixels as the headless host's shots of the same moments.
+#
+#   window_test.sh BUILD_DIR        exit 0 passed, 1 failed, 77 skipped (no Xvfb or xdotool)
+set -uo pipefail
+
+build=${1:?usage: window_test.sh BUILD_DIR}
+build=$(cd "$build" && pwd)
+magazine=$build/shell/magazine
+for tool in Xvfb xdotool import compare; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is not installed (scripts/deps.sh installs it)"
+        exit 77
+    fi
+done
+
+work=$(mktemp -d /tmp/korvane-window.XXXXXX)
+xvfb_pid='' magazine_pid=''
+cleanup() {
+    [ -n "$magazine_pid" ] && kill "$magazine_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    if [ "${keep_work:-0}" = 1 ]; then echo "pictures kept in $work"; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    keep_work=1
+    exit 1
+}
+
+mkdir -p "$work/window" "$work/headless"
+cp "$build"/data/kor00[1-5].dat "$work/window/"
+cp "$build"/data/kor00[1-5].dat "$work/headless/"
+
+# --- the headless host's pictures of the moments the window test stops at ---
+cat >"$work/headless/script.txt" <<'EOF'
+frames 10
+key space
+frames 150
+shot menu
+mouse 0 2
+frames 6
+shot menu_item1
+button left down
+frames 6
+button left up
+frames 240
+shot reader
+EOF
+(cd "$work/headless" && MAGAZINE_HOST=headless MAGAZINE_SCRIPT=script.txt "$magazine" >/dev/null 2>&1)
+for shot in menu menu_item1 reader; do
+    [ -f "$work/headless/$shot.png" ] || fail "the headless run made no $shot.png"
+done
+
+# --- the window host under Xvfb, on a display number the server picks itself ---
+exec 3<> <(:)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+display=''
+for _ in $(seq 50); do
+    read -r -t 0.2 display <&3 && break
+done
+[ -n "$display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=:$display
+
+(cd "$work/window" && MAGAZINE_SCALE=1 SDL_AUDIODRIVER=dummy exec "$magazine" >"$work/magazine.log" 2>&1) &
+magazine_pid=$!
+
+window=''
+for _ in $(seq 100); do
+    window=$(xdotool search --onlyvisible --name '^magazine$' 2>/dev/null | head -n 1)
+    [ -n "$window" ] && break
+    sleep 0.1
+done
+[ -n "$window" ] || fail "no magazine window appeared: $(cat "$work/magazine.log")"
+geometry=$(xdotool getwindowgeometry "$window" | awk '/Geometry:/{print $2}')
+[ "$geometry" = 640x480 ] || fail "the window is $geometry, not 640x480 at MAGAZINE_SCALE=1"
+xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+xdotool mousemove --window "$window" 320 240
+
+grab() {  # grab NAME: the window's pixels as NAME.png
+    import -window "$window" "$work/window/$1.png" || fail "import could not grab the window"
+}
+same() {  # same NAME: the window's picture against the headless one
+    local differ
+    differ=$(compare -metric AE "$work/window/$1.png" "$work/headless/$1.png" null: 2>&1)
+    [ "$differ" = 0 ] || fail "$1: $differ pixels differ between the window and the headless host"
+    echo "ok: $1 is the same in the window and in the headless host"
+}
+press() {  # press KEY: held a tenth of a second, as a finger does
+    xdotool keydown "$1"
+    sleep 0.1
+    xdotool keyup "$1"
+}
+
+sleep 1
+press space
+sleep 3            # 50 frames and the 64-frame fade of the menu
+grab menu
+same menu
+
+xdotool click 1    # the first click takes the mouse into the window; it is not a click
+sleep 0.3
+xdotool mousemove_relative -- 0 1
+sleep 0.3
+grab menu_item1
+same menu_item1
+
+xdotool mousedown 1
+sleep 0.1
+xdotool mouseup 1
+sleep 4.5          # the menu fades out, the reader fades in and its first page fades in
+grab reader
+same reader
+
+press Escape       # back to the menu
+sleep 2.5
+press Escape       # the end screen
+sleep 1.5
+kill -0 "$magazine_pid" 2>/dev/null || fail "the magazine ended before a key left the end screen"
+grab end
+press space        # the end screen stays until a key is pressed
+for _ in $(seq 50); do
+    kill -0 "$magazine_pid" 2>/dev/null || break
+    sleep 0.1
+done
+wait "$magazine_pid"
+code=$?
+magazine_pid=''
+[ "$code" = 0 ] || fail "the magazine ended with exit code $code: $(cat "$work/magazine.log")"
+echo "ok: Esc twice ended the magazine on the end screen with exit code 0"
