@@ -5,6 +5,7 @@
 #include <cctype>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "display/palettes.h"
 #include "issue/article_source.h"
@@ -51,7 +52,10 @@ TEST(GlyphSheet, RepertoireAndStyle) {
         EXPECT_EQ(blank(g), expect_blank) << g;
     }
     // letters and digits: columns 0..6, lines 1..14 (only the 4's crossbar reaches column 7)
-    for (int g : {48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 97, 109, 119, 122}) {
+    std::vector<int> letters_and_digits;
+    for (int g = '0'; g <= '9'; ++g) letters_and_digits.push_back(g);
+    for (int g = 'a'; g <= 'z'; ++g) letters_and_digits.push_back(g);
+    for (int g : letters_and_digits) {
         EXPECT_EQ(glyph_line(g, 0) | glyph_line(g, 15), 0) << g;
         for (int y = 1; y < 15; ++y)
             if (g != '4') {

@@ -11,6 +11,7 @@
 #include "reader/article.h"
 #include "reader/article_directory.h"
 #include "shell/intro_screen.h"
+#include "tests/support/test_pc.h"
 
 namespace {
 
@@ -152,6 +153,25 @@ TEST(DemoIssue, BuildingTwiceGivesTheSameBytes) {
     EXPECT_TRUE(again.kor002 == built.kor002);
     EXPECT_TRUE(again.kor003 == built.kor003);
     EXPECT_TRUE(again.kor005 == built.kor005);
+}
+
+TEST(DemoIssue, MissingArticlesGetStandInsAndNotes) {
+    const test_support::TempDir empty;
+    const auto built = issue::build_issue(
+        {empty.path(), "", std::string(KORVANE_SOURCE_DIR) + "/issue/screens", ""});
+    EXPECT_EQ(built.kor001.size(), reader::ARTICLE_FILE_BYTES);
+    EXPECT_EQ(built.titles[0], "Editorial");
+    EXPECT_EQ(built.titles[16], "Letters");
+    auto noted = [&](const std::string& text) {
+        return std::any_of(built.warnings.begin(), built.warnings.end(),
+                           [&](const std::string& w) { return w.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(noted("article 13 has no source file yet"));
+    EXPECT_FALSE(noted("article 9 "));
+    EXPECT_TRUE(noted("small picture 0 is not used by any article"));
+    EXPECT_TRUE(noted("large picture 15 is not used by any article"));
+    EXPECT_TRUE(noted("only 0 pages show pictures"));
+    EXPECT_TRUE(demo_issue().warnings.empty());
 }
 
 }  // namespace
