@@ -87,11 +87,8 @@ void HeadlessHost::shot(Pc& pc, const std::string& name) {
 }
 
 void HeadlessHost::finish(Pc& pc, int) {
-    if (pc.video_mode() == platform::VideoMode::text) {
-        std::error_code ec;
-        std::filesystem::create_directories(shots_, ec);
-        std::ofstream(shots_ / "exit.txt") << text_dump(pc);
-    }
+    // The screen the program ended on (the end screen) as a last shot, picture and text.
+    if (pc.video_mode() == platform::VideoMode::text) shot(pc, "exit");
     wav_.reset();
 }
 
