@@ -1,8 +1,6 @@
 #include "tests/faults/fault_run.h"
 
-#include <iostream>
 #include <random>
-#include <sstream>
 
 #include "host/headless/headless_host.h"
 #include "shell/magazine.h"
@@ -28,6 +26,15 @@ Issue::Issue() {
     for (const std::string& name : DATA_FILES) {
         std::filesystem::copy_file(std::filesystem::path(KORVANE_DATA_DIR) / name, dir.path() / name);
     }
+}
+
+std::string screen_characters(const uint8_t* screen, int cells) {
+    std::string text;
+    for (int cell = 0; cell < cells; ++cell) {
+        const uint8_t c = screen[2 * cell];
+        text += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : ' ';
+    }
+    return text;
 }
 
 void damage(const Issue& issue, const std::string& name, Damage how) {
@@ -56,6 +63,8 @@ void scramble(const Issue& issue, const std::string& name, uint32_t from, uint32
 
 namespace {
 
+// The headless host that closes the window at a chosen retrace, and notes the screen the run
+// ended on.
 class ClosingHost : public host::HeadlessHost {
 public:
     ClosingHost(const std::string& script, const std::filesystem::path& dir, uint64_t close_at,
@@ -71,6 +80,13 @@ public:
         HeadlessHost::retrace(pc);
     }
 
+    void finish(platform::Pc& pc, int exit_code) override {
+        outcome_.mode = pc.video_mode();
+        outcome_.text = screen_characters(pc.text_memory(), pc.text_rows() * platform::TEXT_COLUMNS);
+        for (int c = 0; c < 3; ++c) outcome_.dac_250[c] = pc.dac()[3 * 250 + c];
+        HeadlessHost::finish(pc, exit_code);
+    }
+
 private:
     uint64_t close_at_;
     Outcome& outcome_;
@@ -81,26 +97,10 @@ private:
 Outcome run_issue(const std::filesystem::path& dir, const std::string& script, uint64_t close_at) {
     Outcome out;
     ClosingHost h(script, dir, close_at, out);
-    platform::Pc pc(h, {}, dir, {"ULTRASND=240,3,3,5,5"});
-    std::stringstream captured;
-    std::streambuf* old = std::cout.rdbuf(captured.rdbuf());
-    h.start(pc);
-    try {
-        out.exit_code = shell::run_magazine(pc);
-    } catch (const platform::ProgramExit& e) {
-        out.exit_code = e.code;
-    } catch (const platform::HostStop& e) {
-        out.exit_code = e.code;
-    }
-    h.finish(pc, out.exit_code);
-    std::cout.rdbuf(old);
-    out.console = captured.str();
-    out.mode = pc.video_mode();
-    for (int cell = 0; cell < pc.text_rows() * platform::TEXT_COLUMNS; ++cell) {
-        const uint8_t c = pc.text_memory()[2 * cell];
-        out.text += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : ' ';
-    }
-    for (int c = 0; c < 3; ++c) out.dac_250[c] = pc.dac()[3 * 250 + c];
+    const test_support::HeadlessRun run =
+        test_support::run_with_host(&shell::run_magazine, h, dir, {}, {"ULTRASND=240,3,3,5,5"});
+    out.exit_code = run.exit_code;
+    out.console = run.stdout_text;
     return out;
 }
 

@@ -33,6 +33,10 @@ struct Issue {
     std::vector<uint8_t> file(const std::string& name) const { return dir.read(name); }
 };
 
+// The characters of the first cells of a text screen (character, attribute pairs); those
+// outside printable ASCII as spaces.
+std::string screen_characters(const uint8_t* screen, int cells);
+
 enum class Damage { missing, empty, short_by_one, random };
 
 // Damages the file of the issue as the row says; random keeps the length, seeded by the name.

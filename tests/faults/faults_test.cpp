@@ -1,11 +1,6 @@
 // What the user sees when things go wrong: damaged data files, damaged songs, the window closed
 // in each screen, and a vote file that cannot be written or whose writing is cut off.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/mount.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "music/music.h"
 #include "reader/article_directory.h"
@@ -22,14 +17,9 @@ using faults::Outcome;
 const std::string NOT_FOUND = "\n\nKOR005.DAT not found!!!!\nPlease start Korvane in its own directory....\n\n";
 const std::string TOO_SHORT = "\n\nKOR005.DAT is damaged (too short)!!!!\nPlease copy Korvane again....\n\n";
 
-// The characters of a stored text screen, as Outcome::text has them.
+// The characters of a stored 80x50 text screen, as Outcome::text has them.
 std::string screen_text(const uint8_t* screen) {
-    std::string text;
-    for (int cell = 0; cell < platform::TEXT_MEMORY_BYTES / 2; ++cell) {
-        const uint8_t c = screen[2 * cell];
-        text += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : ' ';
-    }
-    return text;
+    return faults::screen_characters(screen, platform::TEXT_MEMORY_BYTES / 2);
 }
 
 // The frames the walk lasts on the undamaged issue; a damaged one that goes the same way
