@@ -31,7 +31,9 @@ void render_indexed(const uint8_t* pixels, const std::array<uint8_t, 768>& dac, 
     }
 }
 
-void render_screen(const platform::Pc& pc, Image& out) {
+void render_screen(const platform::Pc& pc, Image& out) { render_screen(pc, out, pc.frame_count()); }
+
+void render_screen(const platform::Pc& pc, Image& out, uint64_t frame) {
     using platform::VideoMode;
     switch (pc.video_mode()) {
         case VideoMode::vga13:
@@ -53,7 +55,6 @@ void render_screen(const platform::Pc& pc, Image& out) {
     out.height = 400;
     out.rgb.resize(640 * 400 * 3);
     const uint8_t* text = const_cast<platform::Pc&>(pc).text_memory();
-    const uint64_t frame = pc.frame_count();
     const bool blink_on = (frame / 16) % 2 == 0;   // blinking characters, about 2 Hz
     const bool cursor_on = (frame / 8) % 2 == 0;   // the cursor, about 4 Hz
     for (int r = 0; r < rows; ++r) {

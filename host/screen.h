@@ -23,6 +23,7 @@ extern const uint8_t TEXT_COLOURS[16][3];
 // The screen in its own resolution: 640x400 for the text modes (8x16 or 8x8 cells), 320x200
 // for mode 13h, 640x480 for mode 101h. The frame count times the text blink and the cursor.
 void render_screen(const platform::Pc& pc, Image& out);
+void render_screen(const platform::Pc& pc, Image& out, uint64_t frame);
 // Indexed to RGB through the DAC, for the graphics modes; writes width x height pixels.
 void render_indexed(const uint8_t* pixels, const std::array<uint8_t, 768>& dac, int width,
                     int height, uint8_t* rgb);

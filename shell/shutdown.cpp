@@ -1,10 +1,10 @@
 #include "music/player.h"
+#include "reader/article_directory.h"
 #include "shell/shell.h"
 
 namespace shell {
 
 namespace {
-constexpr uint32_t END_SCREEN_OFFSET = 101268;
 // 43 line feeds: the cursor goes from row 0 straight down to row 43 without touching a cell.
 constexpr char END_SCREEN_FEED[] = "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n$";
 static_assert(sizeof(END_SCREEN_FEED) == 45);
@@ -20,7 +20,7 @@ Screen shut_down(Magazine& mag) {
         music::free_song(mag.music);
     }
     if (auto file = pc.open_file("kor001.dat", platform::ACCESS_READ_WRITE)) {
-        pc.seek_file(*file, END_SCREEN_OFFSET);
+        pc.seek_file(*file, reader::END_SCREEN_OFFSET);
         pc.read_file(*file, mag.intro_screen.data(), static_cast<uint16_t>(mag.intro_screen.size()));
         pc.close_file(*file);
     }

@@ -141,10 +141,11 @@ public:
         // key is pressed or the window is closed.
         if (quit_ || pc.video_mode() != platform::VideoMode::text || blank_text(pc)) return;
         try {
-            for (;;) {
+            // The PC is stopped; the monitor's own frames keep the cursor blinking.
+            for (uint64_t frame = pc.frame_count();; ++frame) {
                 if (pump(pc, true)) return;
-                present(pc);
-                SDL_Delay(30);
+                present(pc, frame);
+                SDL_Delay(1000 / 70);
             }
         } catch (const platform::HostStop&) {
         }
@@ -343,9 +344,8 @@ private:
     }
 
     // What the picture is made of: mode, cursor, blink phase, DAC and the screen's memory.
-    void screen_state(platform::Pc& pc, std::vector<uint8_t>& out) {
+    void screen_state(platform::Pc& pc, uint64_t f, std::vector<uint8_t>& out) {
         out.clear();
-        const uint64_t f = pc.frame_count();
         const uint8_t head[] = {static_cast<uint8_t>(pc.video_mode()), static_cast<uint8_t>(pc.text_rows()),
                                 pc.cursor_row(), pc.cursor_column(), pc.cursor_visible(), pc.cursor_start(),
                                 pc.cursor_end(), static_cast<uint8_t>((f / 8) % 2), static_cast<uint8_t>((f / 16) % 2)};
@@ -359,13 +359,15 @@ private:
         out.insert(out.end(), pc.video_memory(), pc.video_memory() + bytes);
     }
 
-    void present(platform::Pc& pc) {
+    void present(platform::Pc& pc) { present(pc, pc.frame_count()); }
+
+    void present(platform::Pc& pc, uint64_t frame) {
         // An unchanged screen is not drawn or sent again: an idle screen costs next to nothing.
-        screen_state(pc, state_);
+        screen_state(pc, frame, state_);
         if (!repaint_ && state_ == shown_) return;
         repaint_ = false;
         shown_.swap(state_);
-        render_screen(pc, image_);
+        render_screen(pc, image_, frame);
         if (!texture_ || texture_w_ != image_.width || texture_h_ != image_.height) {
             if (texture_) SDL_DestroyTexture(texture_);
             texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
