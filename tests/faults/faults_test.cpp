@@ -1,5 +1,5 @@
-// What the user sees when things go wrong: damaged data files, damaged songs, the window closed
-// in each screen, and a vote file that cannot be written or whose writing is cut off.
+// What the user sees when things go wrong: damaged data files, damaged songs, and the window
+// closed in each screen.
 #include <gtest/gtest.h>
 
 #include "music/music.h"

@@ -1,6 +1,7 @@
-// The window host without an audio device: the magazine runs silent and says so once; closing
+// The window host without an audio device: the magazine runs silent and says so once. Closing
 // the window (SDL turns the SIGTERM a desktop sends on logout into the same quit event as the
-// close button) ends the run with exit code 0.
+// close button) ends the run with exit code 0, also when the last text screen stays up after
+// the program has ended.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -20,43 +21,62 @@ std::string read_text(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(WindowHost, NoAudioDeviceRunsSilentAndClosingTheWindowEndsWithZero) {
-    faults::Issue issue;
-    const std::filesystem::path err = issue.dir.path() / "stderr.txt";
+// Starts the magazine in dir with a window that draws nowhere and no sound device.
+pid_t start_magazine(const std::filesystem::path& dir) {
     const std::string program = std::string(KORVANE_BUILD_DIR) + "/shell/magazine";
     const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (chdir(issue.dir.path().c_str()) != 0) _exit(120);
-        const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(fd, 2);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("MAGAZINE_HOST");
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);     // a window that draws nowhere
-        setenv("SDL_AUDIODRIVER", "no-such-device", 1);  // and no sound at all
-        // In a sanitizer build: the video drivers SDL loads and unloads keep memory that the
-        // leak checker cannot put a name to; the in-process runs check the program's own.
-        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-        execl(program.c_str(), "magazine", static_cast<char*>(nullptr));
-        _exit(121);
-    }
-    // The intro waits for the space bar; the notice comes when the window opens.
+    if (child != 0) return child;
+    if (chdir(dir.c_str()) != 0) _exit(120);
+    dup2(open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+    dup2(open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("MAGAZINE_HOST");
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "no-such-device", 1);
+    // In a sanitizer build: the video drivers SDL loads and unloads keep memory that the leak
+    // checker cannot put a name to; the in-process runs check the program's own.
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    execl(program.c_str(), "magazine", static_cast<char*>(nullptr));
+    _exit(121);
+}
+
+bool wait_for(const std::filesystem::path& file, const std::string& text) {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (read_text(err).find("running silent") == std::string::npos &&
-           std::chrono::steady_clock::now() < give_up) {
+    while (read_text(file).find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > give_up) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a few frames of the intro
-    kill(child, SIGTERM);
-    int status = 0;
-    ASSERT_EQ(child, waitpid(child, &status, 0));
-    const std::string text = read_text(err);
-    ASSERT_TRUE(WIFEXITED(status)) << text;
-    EXPECT_EQ(0, WEXITSTATUS(status)) << text;
-    EXPECT_EQ("magazine: no audio device (Audio subsystem is not initialized); running silent\n", text);
+    return true;
+}
+
+TEST(WindowHost, WithoutSoundItRunsSilentAndClosingTheWindowEndsWithZero) {
+    struct Row {
+        const char* screen;
+        const char* missing;      // a data file taken away, or ""
+        const char* stdout_text;  // what the screen shows when it is up
+    } rows[] = {
+        {"intro", "", ""},
+        {"a text screen left up after the end", "kor005.dat", "KOR005.DAT not found!!!!"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.screen);
+        faults::Issue issue;
+        if (*row.missing) std::filesystem::remove(issue.dir.path() / row.missing);
+        const pid_t child = start_magazine(issue.dir.path());
+        ASSERT_GT(child, 0);
+        EXPECT_TRUE(wait_for(issue.dir.path() / "stderr.txt", "running silent"));
+        EXPECT_TRUE(wait_for(issue.dir.path() / "stdout.txt", row.stdout_text));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        int status = 0;
+        EXPECT_EQ(0, waitpid(child, &status, WNOHANG)) << "the screen did not stay up";
+        kill(child, SIGTERM);
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        const std::string err = read_text(issue.dir.path() / "stderr.txt");
+        ASSERT_TRUE(WIFEXITED(status)) << err;
+        EXPECT_EQ(0, WEXITSTATUS(status)) << err;
+        EXPECT_EQ("magazine: no audio device (Audio subsystem is not initialized); running silent\n", err);
+    }
 }
 
 }  // namespace
