@@ -346,6 +346,9 @@ private:
     // What the picture is made of: mode, cursor, blink phase, DAC and the screen's memory.
     void screen_state(platform::Pc& pc, uint64_t f, std::vector<uint8_t>& out) {
         out.clear();
+        // The blink phases matter only to the text modes (cursor, blinking cells): a still
+        // graphics screen must stay undrawn.
+        if (pc.video_mode() != platform::VideoMode::text) f = 0;
         const uint8_t head[] = {static_cast<uint8_t>(pc.video_mode()), static_cast<uint8_t>(pc.text_rows()),
                                 pc.cursor_row(), pc.cursor_column(), pc.cursor_visible(), pc.cursor_start(),
                                 pc.cursor_end(), static_cast<uint8_t>((f / 8) % 2), static_cast<uint8_t>((f / 16) % 2)};

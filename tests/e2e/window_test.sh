@@ -18,11 +18,9 @@ for tool in Xvfb xdotool import compare; do
 done
 
 work=$(mktemp -d /tmp/korvane-window.XXXXXX)
-xvfb_pid='' magazine_pid=''
+. "$(dirname "$0")/x_session.sh"
 cleanup() {
-    [ -n "$magazine_pid" ] && kill "$magazine_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
+    x_stop
     if [ "${keep_work:-0}" = 1 ]; then echo "pictures kept in $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
@@ -56,31 +54,12 @@ for shot in menu menu_item1 reader; do
     [ -f "$work/headless/$shot.png" ] || fail "the headless run made no $shot.png"
 done
 
-# --- the window host under Xvfb, on a display number the server picks itself ---
-exec 3<> <(:)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display=''
-for _ in $(seq 50); do
-    read -r -t 0.2 display <&3 && break
-done
-[ -n "$display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=:$display
-
-(cd "$work/window" && MAGAZINE_SCALE=1 SDL_AUDIODRIVER=dummy exec "$magazine" >"$work/magazine.log" 2>&1) &
-magazine_pid=$!
-
-window=''
-for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name '^magazine$' 2>/dev/null | head -n 1)
-    [ -n "$window" ] && break
-    sleep 0.1
-done
-[ -n "$window" ] || fail "no magazine window appeared: $(cat "$work/magazine.log")"
+# --- the window host under Xvfb ---
+x_start || fail "no X server"
+x_magazine "$work/window"
+x_window || fail "no window"
 geometry=$(xdotool getwindowgeometry "$window" | awk '/Geometry:/{print $2}')
 [ "$geometry" = 640x480 ] || fail "the window is $geometry, not 640x480 at MAGAZINE_SCALE=1"
-xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
-xdotool mousemove --window "$window" 320 240
 
 grab() {  # grab NAME: the window's pixels as NAME.png
     import -window "$window" "$work/window/$1.png" || fail "import could not grab the window"
@@ -91,14 +70,8 @@ same() {  # same NAME: the window's picture against the headless one
     [ "$differ" = 0 ] || fail "$1: $differ pixels differ between the window and the headless host"
     echo "ok: $1 is the same in the window and in the headless host"
 }
-press() {  # press KEY: held a tenth of a second, as a finger does
-    xdotool keydown "$1"
-    sleep 0.1
-    xdotool keyup "$1"
-}
-
 sleep 1
-press space
+x_press space
 sleep 3            # 50 frames and the 64-frame fade of the menu
 grab menu
 same menu
@@ -110,20 +83,18 @@ sleep 0.3
 grab menu_item1
 same menu_item1
 
-xdotool mousedown 1
-sleep 0.1
-xdotool mouseup 1
+x_click
 sleep 4.5          # the menu fades out, the reader fades in and its first page fades in
 grab reader
 same reader
 
-press Escape       # back to the menu
+x_press Escape       # back to the menu
 sleep 2.5
-press Escape       # the end screen
+x_press Escape       # the end screen
 sleep 1.5
 kill -0 "$magazine_pid" 2>/dev/null || fail "the magazine ended before a key left the end screen"
 grab end
-press space        # the end screen stays until a key is pressed
+x_press space        # the end screen stays until a key is pressed
 for _ in $(seq 50); do
     kill -0 "$magazine_pid" 2>/dev/null || break
     sleep 0.1
