@@ -103,12 +103,17 @@ TextScreen text_screen_from_art(std::string_view art) {
             i = close + 1;
             continue;
         }
-        // one UTF-8 character
+        // one UTF-8 character: a lead byte and its continuation bytes, all within the art
         char32_t u = b;
-        int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+        const int extra =
+            b < 0x80 ? 0 : b < 0xC0 ? -1 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : b < 0xF8 ? 3 : -1;
+        if (extra < 0 || i + extra >= art.size()) fail("text that is not UTF-8");
         if (extra) u = b & (0x3F >> extra);
-        for (int k = 1; k <= extra; ++k)
-            u = (u << 6) | (static_cast<unsigned char>(art[i + k]) & 0x3F);
+        for (int k = 1; k <= extra; ++k) {
+            const auto next = static_cast<unsigned char>(art[i + k]);
+            if ((next & 0xC0) != 0x80) fail("text that is not UTF-8");
+            u = (u << 6) | (next & 0x3F);
+        }
         i += 1 + extra;
         const int ch = cp437_of(u);
         if (ch < 0) fail("a character that code page 437 lacks");
