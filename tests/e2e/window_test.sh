@@ -61,41 +61,53 @@ x_window || fail "no window"
 geometry=$(xdotool getwindowgeometry "$window" | awk '/Geometry:/{print $2}')
 [ "$geometry" = 640x480 ] || fail "the window is $geometry, not 640x480 at MAGAZINE_SCALE=1"
 
-grab() {  # grab NAME: the window's pixels as NAME.png
-    import -window "$window" "$work/window/$1.png" || fail "import could not grab the window"
+# same NAME: waits (up to 30 s: a loaded machine paces the frames late) until the window shows
+# exactly the headless host's picture NAME, grabbed as window/NAME.png.
+same() {
+    local differ=''
+    for _ in $(seq 150); do
+        import -window "$window" "$work/window/$1.png" 2>/dev/null &&
+            differ=$(compare -metric AE "$work/window/$1.png" "$work/headless/$1.png" null: 2>&1) &&
+            [ "$differ" = 0 ] && { echo "ok: $1 is the same in the window and in the headless host"; return; }
+        sleep 0.2
+    done
+    fail "$1: the window never showed the headless host's picture (last: ${differ:-no grab} pixels differ)"
 }
-same() {  # same NAME: the window's picture against the headless one
-    local differ
-    differ=$(compare -metric AE "$work/window/$1.png" "$work/headless/$1.png" null: 2>&1)
-    [ "$differ" = 0 ] || fail "$1: $differ pixels differ between the window and the headless host"
-    echo "ok: $1 is the same in the window and in the headless host"
+settle() { sleep 0.3; }  # the frame after a fade, where the screens start reading the mouse
+# hold KEY NAME: holds the key down until the window no longer shows picture NAME. (The
+# reader's first page is complete a 64-frame fade before the reader reads the keyboard; a
+# key let go before then is not seen, as on the PC.)
+hold() {
+    xdotool keydown "$1"
+    for _ in $(seq 150); do
+        import -window "$window" "$work/window/held.png" 2>/dev/null &&
+            [ "$(compare -metric AE "$work/window/held.png" "$work/headless/$2.png" null: 2>&1)" != 0 ] &&
+            break
+        sleep 0.1
+    done
+    xdotool keyup "$1"
 }
-sleep 1
-x_press space
-sleep 3            # 50 frames and the 64-frame fade of the menu
-grab menu
-same menu
 
+sleep 0.5
+x_press space
+same menu          # 50 frames and the 64-frame fade of the menu
+settle
 xdotool click 1    # the first click takes the mouse into the window; it is not a click
-sleep 0.3
+settle
 xdotool mousemove_relative -- 0 1
-sleep 0.3
-grab menu_item1
 same menu_item1
 
 x_click
-sleep 4.5          # the menu fades out, the reader fades in and its first page fades in
-grab reader
-same reader
-
-x_press Escape       # back to the menu
-sleep 2.5
-x_press Escape       # the end screen
+same reader        # the menu fades out, the reader fades in and its first page fades in
+hold Escape reader # back to the menu, the same item lit
+same menu_item1
+settle
+x_press Escape     # the end screen, which stays until a key is pressed
 sleep 1.5
 kill -0 "$magazine_pid" 2>/dev/null || fail "the magazine ended before a key left the end screen"
-grab end
-x_press space        # the end screen stays until a key is pressed
-for _ in $(seq 50); do
+import -window "$window" "$work/window/end.png" 2>/dev/null
+x_press space
+for _ in $(seq 100); do
     kill -0 "$magazine_pid" 2>/dev/null || break
     sleep 0.1
 done
