@@ -17,6 +17,13 @@ constexpr const char* SCREEN_FILE = "kor005.dat";
     pc.exit_program(0);
 }
 
+// The cache cannot be filled: its pages go back to the manager, which would otherwise keep them
+// after the program has ended.
+[[noreturn]] void give_up(platform::Pc& pc, const EmsCache& cache, const char* message) {
+    pc.ems_release(cache.handle);
+    stop(pc, message);
+}
+
 }  // namespace
 
 void fill_screen_cache(Magazine& mag) {
@@ -33,7 +40,9 @@ void fill_screen_cache(Magazine& mag) {
     cache.page = 0;
     pc.ems_map_page(0, 0, cache.handle);
     auto file = pc.open_file(SCREEN_FILE, platform::ACCESS_READ_WRITE);
-    if (!file) stop(pc, "\r\n\nKOR005.DAT not found!!!!\r\nPlease start Korvane in its own directory....\r\n\n$");
+    if (!file)
+        give_up(pc, cache, "\r\n\nKOR005.DAT not found!!!!\r\nPlease start Korvane in its own "
+                           "directory....\r\n\n$");
     for (;;) {
         total += pc.read_file(*file, pc.ems_physical_page(0), platform::EMS_PAGE_BYTES).value_or(0);
         if (++cache.page == MENU_FILL_END) break;
@@ -55,8 +64,8 @@ void fill_screen_cache(Magazine& mag) {
     }
     // Both reads together cover 19 + 4 pages: the whole file, with 4096 bytes read twice.
     if (total < CACHE_FILE_BYTES + 4096)
-        stop(pc, "\r\n\nKOR005.DAT is damaged (too short)!!!!\r\nPlease copy Korvane "
-                 "again....\r\n\n$");
+        give_up(pc, cache, "\r\n\nKOR005.DAT is damaged (too short)!!!!\r\nPlease copy "
+                           "Korvane again....\r\n\n$");
 }
 
 void copy_menu_screen(Magazine& mag) {

@@ -79,11 +79,13 @@ TEST(ScreenCache, MenuCopyShowsTheMenuPictureOnEveryCall) {
     }
 }
 
+// The stop gives the expanded memory back first: a DOS program's pages outlive it otherwise.
 TEST(ScreenCache, MissingOrShortFileStopsStartUp) {
     for (size_t size : {size_t{0}, size_t{372735}}) {
         test_support::TestPc t;
         if (size) t.dir.write("kor005.dat", std::vector<uint8_t>(size));
         shell::Magazine mag(*t.pc);
+        const uint16_t free_pages = t.pc->ems_free_pages();
         EXPECT_THROW(
             {
                 try {
@@ -94,6 +96,7 @@ TEST(ScreenCache, MissingOrShortFileStopsStartUp) {
                 }
             },
             platform::ProgramExit);
+        EXPECT_EQ(free_pages, t.pc->ems_free_pages()) << size;
     }
 }
 
