@@ -63,13 +63,14 @@ void read_samples(Music& m, uint16_t handle, uint8_t* staging) {
         if (words > 2) s.length = upload_sample(m, handle, staging, 2u * words, s);
         s.finetune = info[2];
         s.volume = info[3];
-        // Loop start and length in bytes; a loop reaching past the end is clipped to it, and
-        // one that starts at or after the end is no loop.
-        const uint32_t start = 2u * word_at(info + 4);
-        uint32_t length = 2u * word_at(info + 6);
-        if (start + length > s.length) length = start < s.length ? s.length - start : 0;
-        s.loop_start = static_cast<uint16_t>(std::min<uint32_t>(start, s.length));
-        s.loop_length = static_cast<uint16_t>(length);
+        // Loop start and length in bytes, each kept in 16 bits; a loop reaching past the end
+        // is clipped to it, and one that starts at or after the end is no loop.
+        const uint16_t start = static_cast<uint16_t>(2u * word_at(info + 4));
+        uint16_t length = static_cast<uint16_t>(2u * word_at(info + 6));
+        if (uint32_t{start} + length > s.length)
+            length = start < s.length ? static_cast<uint16_t>(s.length - start) : 0;
+        s.loop_start = start;
+        s.loop_length = length;
     }
     // The card now holds the new song's samples, and no voice has their end and loop addresses.
     for (ChannelState& ch : m.channels) ch.ends_on_card = false;

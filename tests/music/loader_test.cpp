@@ -64,10 +64,12 @@ TEST(Loader, ClipsLoopsToTheSample) {
         uint16_t start_words, length_words;
         uint16_t loop_start, loop_length;
     } cases[] = {
-        {400, 200, 800, 200},  // 800 + 400 passes 1000 bytes: 200 left
-        {100, 200, 200, 400},  // inside: as stored
-        {0, 1, 0, 2},          // "no loop" stays as stored
-        {600, 10, 1000, 0},    // starting past the end: no loop
+        {400, 200, 800, 200},     // 800 + 400 passes 1000 bytes: 200 left
+        {100, 200, 200, 400},     // inside: as stored
+        {0, 1, 0, 2},             // "no loop" stays as stored
+        {600, 10, 1200, 0},       // starting past the end: no loop
+        {0x8010, 100, 32, 200},   // the doubled words are kept in 16 bits
+        {100, 0x8064, 200, 200},  //
     };
     for (const Case& c : cases) {
         MusicRig r;
