@@ -1,5 +1,6 @@
 #include "platform/keyboard.h"
 
+#include <cctype>
 #include <cstring>
 
 namespace platform {
@@ -18,7 +19,51 @@ bool is_letter(uint8_t make) {
            (make >= 0x2C && make <= 0x32);
 }
 
+// The keypad by make code 47h..53h (Home, Up, PgUp, -, Left, 5, Right, +, End, Down, PgDn,
+// Ins, Del): the character it types as a digit key (Num Lock, or Shift), and its scan code
+// with Ctrl (0: only the enhanced function 10h reports it).
+constexpr char KEYPAD_DIGITS[] = "789-456+1230.";
+constexpr uint8_t KEYPAD_CTRL[] = {0x77, 0, 0x84, 0, 0x73, 0, 0x74, 0, 0x75, 0, 0x76, 0, 0};
+
+bool is_keypad(uint8_t make) { return make >= 0x47 && make <= 0x53; }
+
+// The main block with Ctrl: the control characters of the letters and of a few other keys.
+std::optional<KeyPress> ctrl_key(uint8_t make) {
+    if (is_letter(make)) return KeyPress{make, static_cast<uint8_t>(NORMAL[make] - 'a' + 1)};
+    switch (make) {
+        case 0x01: return KeyPress{make, 0x1B};  // Esc
+        case 0x03: return KeyPress{make, 0x00};  // 2: NUL
+        case 0x07: return KeyPress{make, 0x1E};  // 6
+        case 0x0C: return KeyPress{make, 0x1F};  // -
+        case 0x0E: return KeyPress{make, 0x7F};  // Backspace
+        case 0x1A: return KeyPress{make, 0x1B};  // [
+        case 0x1B: return KeyPress{make, 0x1D};  // ]
+        case 0x1C: return KeyPress{make, 0x0A};  // Enter
+        case 0x2B: return KeyPress{make, 0x1C};  // backslash
+        case 0x39: return KeyPress{make, ' '};
+        default: return std::nullopt;
+    }
+}
+
+// The main block with Alt: the letters, the digit row (scan codes 78h..83h) and the space;
+// the other keys only the enhanced function 10h reports.
+std::optional<KeyPress> alt_key(uint8_t make) {
+    if (is_letter(make)) return KeyPress{make, 0};
+    if (make >= 0x02 && make <= 0x0D) return KeyPress{static_cast<uint8_t>(make + 0x76), 0};
+    if (make == 0x39) return KeyPress{make, ' '};
+    return std::nullopt;
+}
+
 }  // namespace
+
+bool is_keypad_digit(uint8_t make, bool extended) {
+    if (extended || !is_keypad(make)) return false;
+    return std::isdigit(static_cast<unsigned char>(KEYPAD_DIGITS[make - 0x47])) != 0;
+}
+
+uint8_t keypad_digit(uint8_t make) {
+    return static_cast<uint8_t>(KEYPAD_DIGITS[make - 0x47] - '0');
+}
 
 std::optional<KeyPress> bios_key(uint8_t make, bool extended, Modifiers m) {
     // Function keys F1..F10.
@@ -30,35 +75,34 @@ std::optional<KeyPress> bios_key(uint8_t make, bool extended, Modifiers m) {
         return KeyPress{make, 0};
     }
     if (make == 0x57 || make == 0x58) return std::nullopt;  // F11, F12: not for function 00h
+    if (is_keypad(make)) {
+        const uint8_t ctrl = KEYPAD_CTRL[make - 0x47];
+        const char digit = KEYPAD_DIGITS[make - 0x47];
+        if (make == 0x4A || make == 0x4E) {  // keypad - and +
+            if (m.alt || m.ctrl) return std::nullopt;
+            return KeyPress{make, static_cast<uint8_t>(digit)};
+        }
+        // The grey keys are never digits and have no Alt codes for function 00h.
+        if (m.alt) return std::nullopt;
+        if (m.ctrl) return ctrl ? std::optional<KeyPress>(KeyPress{ctrl, 0}) : std::nullopt;
+        if (!extended && m.shift != m.num) return KeyPress{make, static_cast<uint8_t>(digit)};
+        if (make == 0x4C) return std::nullopt;  // keypad 5 as a cursor key
+        return KeyPress{make, 0};
+    }
     if (extended) {
+        if (m.alt) return std::nullopt;
         switch (make) {
-            case 0x1C: return KeyPress{0x1C, 0x0D};  // keypad Enter
-            case 0x35: return KeyPress{0x35, '/'};
-            case 0x47: case 0x48: case 0x49: case 0x4B: case 0x4D: case 0x4F: case 0x50:
-            case 0x51: case 0x52: case 0x53:
-                return KeyPress{make, 0};
+            case 0x1C:  // keypad Enter
+                return KeyPress{0x1C, static_cast<uint8_t>(m.ctrl ? 0x0A : 0x0D)};
+            case 0x35: return m.ctrl ? std::nullopt : std::optional<KeyPress>(KeyPress{0x35, '/'});
             default: return std::nullopt;
         }
     }
-    // The keypad with Num Lock off.
-    if (make >= 0x47 && make <= 0x53) {
-        if (make == 0x4A) return KeyPress{make, '-'};
-        if (make == 0x4E) return KeyPress{make, '+'};
-        if (make == 0x4C) return std::nullopt;
-        return KeyPress{make, 0};
-    }
     if (make >= MAIN_KEYS || make == 0) return std::nullopt;
-    char normal = NORMAL[make], shifted = SHIFTED[make];
     if (make == 0x1D || make == 0x2A || make == 0x36 || make == 0x38) return std::nullopt;
-    if (m.alt) return KeyPress{make, 0};
-    if (m.ctrl) {
-        if (is_letter(make)) return KeyPress{make, static_cast<uint8_t>(normal - 'a' + 1)};
-        if (make == 0x1C) return KeyPress{make, 0x0A};
-        if (make == 0x0E) return KeyPress{make, 0x7F};
-        if (make == 0x01) return KeyPress{make, 0x1B};
-        if (make == 0x39) return KeyPress{make, ' '};
-        return std::nullopt;
-    }
+    if (m.alt) return alt_key(make);
+    if (m.ctrl) return ctrl_key(make);
+    const char normal = NORMAL[make], shifted = SHIFTED[make];
     bool upper = m.shift;
     if (is_letter(make) && m.caps) upper = !upper;
     char ch = is_letter(make) ? (upper ? shifted : normal) : (m.shift ? shifted : normal);

@@ -11,12 +11,17 @@
 namespace platform {
 
 struct Modifiers {
-    bool shift = false, ctrl = false, alt = false, caps = false;
+    bool shift = false, ctrl = false, alt = false, caps = false, num = false;
 };
 
 // The BIOS key for a make code (extended: it came after an E0h prefix); nullopt for keys that
 // function 00h does not report (F11, F12, lone modifiers).
+// Alt with the keypad's digits types nothing: the keys are counted into a character code.
 std::optional<KeyPress> bios_key(uint8_t make, bool extended, Modifiers m);
+
+// Whether a make code is a digit of the keypad (not a grey key), and that digit.
+bool is_keypad_digit(uint8_t make, bool extended);
+uint8_t keypad_digit(uint8_t make);
 
 // A physical key: its make code and whether it sends the E0h prefix.
 struct KeyCode {

@@ -397,12 +397,29 @@ void Pc::key_event(uint8_t code) {
         case 0x2A: if (!extended) shift_l_ = !release; return;
         case 0x36: shift_r_ = !release; return;
         case 0x1D: ctrl_ = !release; return;
-        case 0x38: alt_ = !release; return;
-        case 0x3A: if (!release) caps_ = !caps_; return;
+        case 0x38:
+            alt_ = !release;
+            // Letting go of Alt types the character whose code was keyed in on the keypad.
+            if (release && alt_input_ != 0) push_key({0, alt_input_});
+            alt_input_ = 0;
+            return;
+        case 0x3A:
+            if (!release && !caps_held_) caps_ = !caps_;
+            caps_held_ = !release;
+            return;
+        case 0x45:
+            if (!release && !num_held_) num_ = !num_;
+            num_held_ = !release;
+            return;
         default: break;
     }
     if (release) return;
-    Modifiers m{shift_l_ || shift_r_, ctrl_, alt_, caps_};
+    if (alt_ && !ctrl_ && is_keypad_digit(make, extended)) {
+        alt_input_ = static_cast<uint8_t>(alt_input_ * 10 + keypad_digit(make));
+        return;
+    }
+    alt_input_ = 0;
+    Modifiers m{shift_l_ || shift_r_, ctrl_, alt_, caps_, num_};
     if (auto key = bios_key(make, extended, m)) push_key(*key);
 }
 

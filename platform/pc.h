@@ -222,6 +222,9 @@ private:
     size_t key_head_ = 0, key_count_ = 0;
     uint8_t port60_ = 0;
     bool shift_l_ = false, shift_r_ = false, ctrl_ = false, alt_ = false, caps_ = false;
+    bool num_ = false;
+    bool caps_held_ = false, num_held_ = false;  // a held lock key toggles only once
+    uint8_t alt_input_ = 0;                      // the code typed with Alt on the keypad
     bool extended_prefix_ = false;
 
     // EMS
