@@ -69,7 +69,7 @@ TEST(Loader, ClipsLoopsToTheSample) {
         {0, 1, 0, 2},             // "no loop" stays as stored
         {600, 10, 1200, 0},       // starting past the end: no loop
         {0x8010, 100, 32, 200},   // the doubled words are kept in 16 bits
-        {100, 0x8064, 200, 200},  //
+        {100, 0x8064, 200, 200},
     };
     for (const Case& c : cases) {
         MusicRig r;
