@@ -36,7 +36,7 @@ constexpr std::string_view INTRO_ART = R"ART(
 {7}  form so that you can tell us what you liked best.
 
 
-{11}  Release note
+{4}  Release note
 {7}  This issue was put together over many long nights. Every article, picture
 {7}  and song is our own. Copy the disk for your friends - that is what it is for.
 

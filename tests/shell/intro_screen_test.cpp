@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "shell/intro_screen.h"
@@ -20,4 +21,15 @@ TEST(TextArt, BytesThatAreNotUtf8AreRefused) {
         EXPECT_THROW(shell::text_screen_from_art(std::string_view(art)), std::invalid_argument)
             << testing::PrintToString(art);
     }
+}
+
+// The intro screen is drawn in exactly these foreground colours, each of them used.
+TEST(TextArt, IntroScreenUsesEachOfItsColours) {
+    const std::set<int> colours = {1, 3, 4, 5, 7, 8, 9, 11, 13, 15};
+    std::set<int> used;
+    const shell::TextScreen& s = shell::INTRO_SCREEN;
+    for (size_t i = 0; i < s.size(); i += 2) {
+        if (s[i] != ' ') used.insert(s[i + 1]);
+    }
+    EXPECT_EQ(colours, used);
 }
