@@ -10,6 +10,7 @@
 #include <ctime>
 #include <iostream>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -209,7 +210,12 @@ private:
                     const bool down = e.type == SDL_KEYDOWN;
                     const SDL_Keymod mod = static_cast<SDL_Keymod>(e.key.keysym.mod);
                     const SDL_Scancode sc = e.key.keysym.scancode;
-                    if (down && host_key(pc, sc, mod)) break;
+                    // A host key is taken whole: its release does not reach the PC either.
+                    if (down && host_key(pc, sc, mod)) {
+                        taken_.insert(sc);
+                        break;
+                    }
+                    if (!down && taken_.erase(sc)) break;
                     if (any_key_ends && down) key_pressed = true;
                     platform::KeyCode code = set1_code(sc);
                     if (code.make != 0 && !any_key_ends) platform::send_key(pc, code, down);
@@ -408,6 +414,7 @@ private:
     std::vector<int16_t> silent_buffer_;
     bool fullscreen_ = false, captured_ = false, quit_ = false, repaint_ = true;
     std::vector<uint8_t> shown_, state_;  // what the picture last presented was made of
+    std::set<SDL_Scancode> taken_;        // host keys held down
     static constexpr uint64_t MIN_CLICK_FRAMES = 4;
     uint16_t buttons_ = 0;
     uint64_t pressed_at_[2] = {0, 0};

@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include "host/headless/script.h"
 #include "host/run.h"
 #include "host/screen.h"
+#include "host/sdl/sdl_host.h"
 #include "tests/support/test_pc.h"
 
 namespace {
@@ -97,4 +99,41 @@ TEST(Screen, TextModesUseTheirCharacterSets) {
     t.pc->load_8x8_font();
     EXPECT_EQ("A", host::text_dump(*t.pc).substr(0, 1));
     EXPECT_EQ(50u * 81, host::text_dump(*t.pc).size());
+}
+
+TEST(WindowHost, HostKeysNeverReachTheProgram) {
+    // The window's own keys (here Ctrl+F10, let go of the mouse) are taken whole, their
+    // release too: the keyboard port shows only the Ctrl that the program saw.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    struct Unset {
+        ~Unset() {
+            unsetenv("SDL_VIDEODRIVER");
+            unsetenv("SDL_AUDIODRIVER");
+        }
+    } unset;
+    std::string error;
+    std::unique_ptr<platform::Host> window = host::make_sdl_host("test", error);
+    ASSERT_TRUE(window) << error;
+    test_support::TempDir dir;
+    platform::Pc pc(*window, {}, dir.path(), {});
+    window->start(pc);
+    auto key = [](Uint32 type, SDL_Scancode sc, Uint16 mod) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.scancode = sc;
+        e.key.keysym.mod = mod;
+        SDL_PushEvent(&e);
+    };
+    key(SDL_KEYDOWN, SDL_SCANCODE_LCTRL, KMOD_LCTRL);
+    key(SDL_KEYDOWN, SDL_SCANCODE_F10, KMOD_LCTRL);
+    key(SDL_KEYUP, SDL_SCANCODE_F10, KMOD_LCTRL);
+    pc.wait_retrace();
+    EXPECT_EQ(0x1D, pc.read_scan_port());
+    // A key of the program still comes through with its release.
+    key(SDL_KEYDOWN, SDL_SCANCODE_F10, KMOD_NONE);
+    key(SDL_KEYUP, SDL_SCANCODE_F10, KMOD_NONE);
+    pc.wait_retrace();
+    EXPECT_EQ(0x44 | 0x80, pc.read_scan_port());
+    window->finish(pc, 0);
 }
