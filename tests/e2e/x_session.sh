@@ -4,18 +4,29 @@
 
 xvfb_pid='' magazine_pid='' window=''
 
-# x_start: Xvfb on a display number it picks itself; exports DISPLAY.
+# x_start: Xvfb on a display number it picks itself; exports DISPLAY. Servers starting at the
+# same moment can race for a number, so a server that reports none is tried again.
 x_start() {
-    exec 3<> <(:)
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    local display=''
-    for _ in $(seq 50); do
-        read -r -t 0.2 display <&3 && break
+    local display='' attempt
+    for attempt in 1 2 3; do
+        exec 3<> <(:)
+        Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+        xvfb_pid=$!
+        for _ in $(seq 25); do
+            read -r -t 0.2 display <&3 && break
+        done
+        exec 3<&-
+        if [ -n "$display" ]; then
+            export DISPLAY=:$display
+            return 0
+        fi
+        kill "$xvfb_pid" 2>/dev/null
+        wait "$xvfb_pid" 2>/dev/null
+        xvfb_pid=''
+        sleep "0.$((RANDOM % 9 + 1))"
     done
-    exec 3<&-
-    [ -n "$display" ] || { echo "Xvfb did not start: $(cat "$work/xvfb.log")"; return 1; }
-    export DISPLAY=:$display
+    echo "Xvfb did not start: $(cat "$work/xvfb.log")"
+    return 1
 }
 
 # x_magazine DIR [WRAPPER...]: the magazine in DIR with the window host at scale 1, no sound
