@@ -7,6 +7,7 @@ namespace display {
 void Display::set_window(uint16_t position) {
     pc_.vbe_set_window(position);
     window_position = position;
+    ++window_moves;
 }
 
 void Display::clear_window() {
@@ -17,9 +18,12 @@ void Display::clear_window() {
     }
 }
 
-void Display::copy_screen_run(const uint8_t* source, uint32_t length, uint32_t start) {
+uint16_t Display::copy_screen_run(const uint8_t* source, uint32_t length, uint32_t start) {
     place_window(static_cast<uint16_t>(start / WINDOW_BYTES));
-    uint16_t offset = static_cast<uint16_t>(start % WINDOW_BYTES);
+    return continue_screen_run(source, length, static_cast<uint16_t>(start % WINDOW_BYTES));
+}
+
+uint16_t Display::continue_screen_run(const uint8_t* source, uint32_t length, uint16_t offset) {
     uint8_t* w = pc_.window();
     for (uint32_t i = 0; i < length; ++i) {
         w[offset] = source[i];
@@ -29,6 +33,7 @@ void Display::copy_screen_run(const uint8_t* source, uint32_t length, uint32_t s
             w = pc_.window();
         }
     }
+    return offset;
 }
 
 void Display::upload_palette(int count) {

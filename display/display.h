@@ -27,14 +27,17 @@ public:
     uint16_t window_step = 1;        // WindowStep: granularity units per 64 KB
     uint16_t window_position = 0;    // WindowPosition: last position given to set_window
     bool window_advanced = false;    // WindowAdvanced, kept by the rectangle writers
+    uint32_t window_moves = 0;       // set_window calls so far: each is a video BIOS call
 
     void set_window(uint16_t position);
     void place_window(uint16_t k) { set_window(static_cast<uint16_t>(k * window_step)); }
     void advance_window() { set_window(static_cast<uint16_t>(window_position + window_step)); }
     void clear_window();
     // Copies length bytes to the screen from ScreenAddress start on, moving the window on each
-    // time the window offset wraps (also after the last byte).
-    void copy_screen_run(const uint8_t* source, uint32_t length, uint32_t start);
+    // time the window offset wraps (also after the last byte). Gives the window offset of the
+    // next byte, where continue_screen_run goes on with the same run.
+    uint16_t copy_screen_run(const uint8_t* source, uint32_t length, uint32_t start);
+    uint16_t continue_screen_run(const uint8_t* source, uint32_t length, uint16_t offset);
     uint8_t* window() { return pc_.window(); }
 
     // ---- palette and fades ----

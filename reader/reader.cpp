@@ -29,15 +29,18 @@ void clear_screen(display::Display& display) {
 }
 
 // The ReaderBar from its cache pages, mapped one after another into physical page 1, copied as
-// one continuous run from BAR_START on.
+// one continuous run from BAR_START on: the window is placed once, and moved only where the run
+// crosses into window 4.
 void copy_reader_bar(shell::Magazine& mag) {
     platform::Pc& pc = mag.pc;
-    uint32_t start = BAR_START;
+    uint16_t offset = 0;
     for (mag.cache.page = FIRST_BAR_PAGE; mag.cache.page < FIRST_BAR_PAGE + BAR_PAGE_COUNT;
          ++mag.cache.page) {
         pc.ems_map_page(1, mag.cache.page, mag.cache.handle);
-        mag.display.copy_screen_run(pc.ems_physical_page(1), platform::EMS_PAGE_BYTES, start);
-        start += platform::EMS_PAGE_BYTES;
+        const uint8_t* page = pc.ems_physical_page(1);
+        offset = mag.cache.page == FIRST_BAR_PAGE
+                     ? mag.display.copy_screen_run(page, platform::EMS_PAGE_BYTES, BAR_START)
+                     : mag.display.continue_screen_run(page, platform::EMS_PAGE_BYTES, offset);
     }
 }
 

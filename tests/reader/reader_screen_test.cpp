@@ -166,6 +166,18 @@ TEST(RunReader, EntryBuildsTheScreenAndEscLeaves) {
     EXPECT_TRUE(std::all_of(dac.begin(), dac.end(), [](uint8_t b) { return b == 0; }));
 }
 
+// Between the fade to black and the fade to the reader's palette the window is moved only by the
+// clear (windows 0..3) and by the one crossing of the bar's run, from window 3 to window 4.
+TEST(RunReader, ClearAndBarCopyMoveTheWindowOnlyWhereTheyMust) {
+    ReaderRun r;
+    uint32_t before = 0, after = 0;
+    r.at(1 + 64, [&](platform::Pc&) { before = r.rpc.display().window_moves; });
+    r.at(1 + 64 + 1, [&](platform::Pc&) { after = r.rpc.display().window_moves; });
+    r.escape(FIRST_POLL);
+    r.run();
+    EXPECT_EQ(4u + 2u, after - before);
+}
+
 TEST(RunReader, NextPageClicksLightTheMarkers) {
     ReaderRun r;
     const uint64_t p1 = FIRST_POLL;
