@@ -374,7 +374,11 @@ void Pc::push_key(KeyPress key) {
 }
 
 KeyPress Pc::read_key() {
-    while (key_count_ == 0) host_.idle(*this);
+    // The monitor's frames go on while the BIOS waits (the text cursor keeps blinking).
+    while (key_count_ == 0) {
+        ++frames_;
+        host_.idle(*this);
+    }
     KeyPress k = key_ring_[key_head_];
     key_head_ = (key_head_ + 1) % key_ring_.size();
     --key_count_;

@@ -164,7 +164,7 @@ public:
     const uint8_t* video_memory() const { return video_.data(); }
     const std::array<uint8_t, 768>& dac() const { return dac_; }
     uint32_t window_base() const { return window_base_; }
-    uint64_t frame_count() const { return frames_; }
+    uint64_t frame_count() const { return frames_; }  // frames shown: retraces and BIOS waits
     int refresh_hz() const { return mode_ == VideoMode::vesa101 ? 60 : 70; }
     std::filesystem::path directory() const { return dir_; }
     uint32_t bios_ticks() const { return bios_ticks_; }

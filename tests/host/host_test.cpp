@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 
 #include "host/headless/script.h"
 #include "host/run.h"
@@ -136,4 +137,21 @@ TEST(WindowHost, HostKeysNeverReachTheProgram) {
     pc.wait_retrace();
     EXPECT_EQ(0x44 | 0x80, pc.read_scan_port());
     window->finish(pc, 0);
+}
+
+TEST(Screen, TheCursorBlinksWhileTheProgramWaitsForAKey) {
+    // The vote form and the intro wait in read_key; the monitor's frames go on meanwhile.
+    test_support::TestPc t;
+    t.pc->load_8x8_font();
+    t.pc->set_cursor_position(5, 0);
+    std::set<bool> seen;
+    int frames = 0;
+    t.host.on_retrace = [&](platform::Pc& pc) {
+        host::Image image;
+        host::render_screen(pc, image);
+        seen.insert(image.rgb[((5 * 8 + 7) * 640) * 3] > 0);  // the cursor's line of the cell
+        if (++frames == 40) test_support::tap_key(pc, 0x1E);
+    };
+    t.pc->read_key();
+    EXPECT_EQ(2u, seen.size());
 }
