@@ -602,13 +602,14 @@ MouseState Pc::mouse_get_state() {
 
 void Pc::mouse_motion(int dx, int dy) {
     // The driver's default ratio: 8 mickeys per 8 pixels across, 16 mickeys per 8 pixels down.
-    mickey_x_ += dx;
-    mickey_y_ += dy;
-    int px = mickey_x_, py = mickey_y_ / 2;
-    mickey_x_ -= px;
-    mickey_y_ -= py * 2;
-    mouse_x_ = std::clamp(mouse_x_ + px, mouse_min_[0], mouse_max_[0]);
-    mouse_y_ = std::clamp(mouse_y_ + py, mouse_min_[1], mouse_max_[1]);
+    // Counted wide, so that no motion a script can give overflows.
+    const int64_t mx = static_cast<int64_t>(mickey_x_) + dx;
+    const int64_t my = static_cast<int64_t>(mickey_y_) + dy;
+    const int64_t px = mx, py = my / 2;
+    mickey_x_ = static_cast<int>(mx - px);
+    mickey_y_ = static_cast<int>(my - py * 2);
+    mouse_x_ = static_cast<int>(std::clamp<int64_t>(mouse_x_ + px, mouse_min_[0], mouse_max_[0]));
+    mouse_y_ = static_cast<int>(std::clamp<int64_t>(mouse_y_ + py, mouse_min_[1], mouse_max_[1]));
 }
 
 void Pc::mouse_buttons(uint16_t buttons) { mouse_buttons_ = buttons & 3; }

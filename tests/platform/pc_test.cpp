@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 
 #include "platform/keyboard.h"
@@ -127,6 +128,16 @@ TEST(Mouse, RangesAndPosition) {
     s = t.pc->mouse_get_state();
     EXPECT_EQ(400, s.x);
     EXPECT_EQ(3, s.y);
+    // The largest motions a script can give stop at the edges of the range too.
+    t.pc->mouse_motion(INT_MAX, INT_MIN);
+    s = t.pc->mouse_get_state();
+    EXPECT_EQ(400, s.x);
+    EXPECT_EQ(0, s.y);
+    t.pc->mouse_motion(INT_MIN, INT_MAX);
+    t.pc->mouse_motion(INT_MIN, INT_MAX);
+    s = t.pc->mouse_get_state();
+    EXPECT_EQ(0, s.x);
+    EXPECT_EQ(400, s.y);
 }
 
 TEST(Files, CreateReplacesOnlyAfterACompleteWrite) {
