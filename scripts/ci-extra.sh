@@ -16,8 +16,11 @@ step "AddressSanitizer and UndefinedBehaviorSanitizer: the test suite"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_WERROR=ON -DKORVANE_SANITIZE=ON \
       -DKORVANE_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
-(cd build-asan && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --output-on-failure -j"$jobs")
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+(cd build-asan && ctest --output-on-failure -j"$jobs" -LE e2e)
+# The real window: the X libraries that SDL loads and unloads keep memory the leak checker
+# cannot put a name to, so these runs check addressing and undefined behaviour only.
+(cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j"$jobs" -L e2e)
 
 step "ThreadSanitizer: the music and sound card tests"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_WERROR=ON -DKORVANE_TSAN=ON \
