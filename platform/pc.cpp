@@ -37,19 +37,19 @@ std::array<uint8_t, 768> default_dac() {
         for (int c = 0; c < 3; ++c) d[3 * i + c] = ega[i][c];
     const uint8_t grey[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
     for (int i = 0; i < 16; ++i) d[3 * (16 + i)] = d[3 * (16 + i) + 1] = d[3 * (16 + i) + 2] = grey[i];
-    // Each block: a ramp of 24 hues around the colour wheel between a low and a high level.
-    const uint8_t levels[9][2] = {{0, 63},  {31, 63}, {45, 63}, {0, 28},  {14, 28},
-                                  {20, 28}, {0, 16},  {8, 16},  {11, 16}};
+    // Each block: a ramp of 24 hues around the colour wheel through five levels from low to
+    // high, at three intensities and three saturations.
+    const uint8_t levels[9][5] = {{0, 16, 31, 47, 63},  {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+                                  {0, 7, 14, 21, 28},   {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+                                  {0, 4, 8, 12, 16},    {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
     int index = 32;
-    for (const auto& lv : levels) {
-        const int lo = lv[0], hi = lv[1];
-        const int mid[3] = {lo + (hi - lo) / 4, lo + (hi - lo) / 2, lo + 3 * (hi - lo) / 4};
-        int ramp[24][3];
+    for (const auto& v : levels) {
+        const int lo = v[0], hi = v[4];
         // blue to red to yellow to green to cyan and back to blue
-        for (int s = 0; s < 24; ++s) {
+        for (int s = 0; s < 24; ++s, ++index) {
             int r, g, b;
             const int q = s / 4, k = s % 4;
-            const int up = k == 0 ? lo : mid[k - 1], down = k == 0 ? hi : mid[3 - k];
+            const int up = v[k], down = v[4 - k];
             switch (q) {
                 case 0: r = up; g = lo; b = hi; break;
                 case 1: r = hi; g = lo; b = down; break;
@@ -58,12 +58,10 @@ std::array<uint8_t, 768> default_dac() {
                 case 4: r = lo; g = hi; b = up; break;
                 default: r = lo; g = down; b = hi; break;
             }
-            ramp[s][0] = r;
-            ramp[s][1] = g;
-            ramp[s][2] = b;
+            d[3 * index] = static_cast<uint8_t>(r);
+            d[3 * index + 1] = static_cast<uint8_t>(g);
+            d[3 * index + 2] = static_cast<uint8_t>(b);
         }
-        for (int s = 0; s < 24; ++s, ++index)
-            for (int c = 0; c < 3; ++c) d[3 * index + c] = static_cast<uint8_t>(ramp[s][c]);
     }
     return d;
 }

@@ -173,3 +173,23 @@ TEST(Files, ShortReadAndSeek) {
     EXPECT_TRUE(t.pc->close_file(*h));
     EXPECT_FALSE(t.pc->open_file("missing.dat", 2));
 }
+
+TEST(Video, Mode13hLoadsTheVgaDefaultColours) {
+    TestPc t;
+    t.pc->dac_write(33, 1, 2, 3);
+    t.pc->set_video_mode(0x13);
+    struct Entry {
+        int index;
+        uint8_t red, green, blue;
+    } entries[] = {
+        {6, 42, 21, 0},   {20, 14, 14, 14}, {31, 63, 63, 63}, {33, 16, 0, 63}, {39, 63, 0, 16},
+        {55, 0, 16, 63},  {61, 63, 31, 55}, {82, 54, 45, 63}, {104, 0, 0, 28},  {227, 15, 11, 16},
+        {233, 16, 12, 11}, {247, 11, 12, 16}, {248, 0, 0, 0},  {255, 0, 0, 0},
+    };
+    for (const Entry& e : entries) {
+        const auto& dac = t.pc->dac();
+        EXPECT_EQ(e.red, dac[3 * e.index]) << e.index;
+        EXPECT_EQ(e.green, dac[3 * e.index + 1]) << e.index;
+        EXPECT_EQ(e.blue, dac[3 * e.index + 2]) << e.index;
+    }
+}
