@@ -10,11 +10,15 @@ root="$PWD"
 jobs="$(nproc)"
 fuzz_seconds="${FUZZ_SECONDS:-30}"
 
+# Lighter optimisation and line tables only: the sanitizer builds compile in about half the
+# time, and their reports still name file and line.
+flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1"
+       "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1" -DKORVANE_BENCH=OFF)
+
 step() { printf '\n== %s (%ds so far)\n' "$1" "$SECONDS"; }
 
 step "AddressSanitizer and UndefinedBehaviorSanitizer: the test suite"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_WERROR=ON -DKORVANE_SANITIZE=ON \
-      -DKORVANE_BENCH=OFF >/dev/null
+cmake -S . -B build-asan "${flags[@]}" -DKORVANE_WERROR=ON -DKORVANE_SANITIZE=ON >/dev/null
 cmake --build build-asan -j"$jobs"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build-asan && ctest --output-on-failure -j"$jobs" -LE e2e)
@@ -23,15 +27,13 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j"$jobs" -L e2e)
 
 step "ThreadSanitizer: the music and sound card tests"
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_WERROR=ON -DKORVANE_TSAN=ON \
-      -DKORVANE_BENCH=OFF >/dev/null
+cmake -S . -B build-tsan "${flags[@]}" -DKORVANE_WERROR=ON -DKORVANE_TSAN=ON >/dev/null
 cmake --build build-tsan -j"$jobs" --target test_music test_sound_card
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/test_music
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/test_sound_card
 
 step "Fuzz targets, ${fuzz_seconds}s each"
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_FUZZ=ON \
-      -DKORVANE_BENCH=OFF >/dev/null
+CC=clang CXX=clang++ cmake -S . -B build-fuzz "${flags[@]}" -DKORVANE_FUZZ=ON >/dev/null
 cmake --build build-fuzz -j"$jobs" --target fuzz_targets
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
