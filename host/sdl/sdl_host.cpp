@@ -210,7 +210,9 @@ private:
                     const bool down = e.type == SDL_KEYDOWN;
                     const SDL_Keymod mod = static_cast<SDL_Keymod>(e.key.keysym.mod);
                     const SDL_Scancode sc = e.key.keysym.scancode;
-                    // A host key is taken whole: its release does not reach the PC either.
+                    // A host key is taken whole: it acts once however long it is held, and
+                    // neither its repeats nor its release reach the PC.
+                    if (down && taken_.count(sc)) break;
                     if (down && host_key(pc, sc, mod)) {
                         taken_.insert(sc);
                         break;

@@ -136,6 +136,25 @@ TEST(WindowHost, HostKeysNeverReachTheProgram) {
     key(SDL_KEYUP, SDL_SCANCODE_F10, KMOD_NONE);
     pc.wait_retrace();
     EXPECT_EQ(0x44 | 0x80, pc.read_scan_port());
+    // A host key held down acts once; the keyboard's repeats of it are taken too.
+    const std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    testing::internal::CaptureStderr();
+    key(SDL_KEYDOWN, SDL_SCANCODE_F5, KMOD_LCTRL);
+    for (int i = 0; i < 3; ++i) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.repeat = 1;
+        e.key.keysym.scancode = SDL_SCANCODE_F5;
+        e.key.keysym.mod = KMOD_LCTRL;
+        SDL_PushEvent(&e);
+    }
+    pc.wait_retrace();
+    const std::string said = testing::internal::GetCapturedStderr();
+    std::filesystem::current_path(here);
+    EXPECT_EQ(said.find("screenshot"), said.rfind("screenshot")) << said;
+    EXPECT_NE(std::string::npos, said.find("screenshot")) << said;
+    EXPECT_EQ(0x44 | 0x80, pc.read_scan_port());  // nothing more came through
     window->finish(pc, 0);
 }
 
