@@ -401,8 +401,10 @@ void Pc::key_event(uint8_t code) {
         case 0x1D: ctrl_ = !release; return;
         case 0x38:
             alt_ = !release;
-            // Letting go of Alt types the character whose code was keyed in on the keypad.
-            if (release && alt_input_ != 0) push_key({0, alt_input_});
+            // Letting go of Alt types the character whose code was keyed in on the keypad;
+            // the keyboard's repeats of a held Alt leave the count alone.
+            if (!release) return;
+            if (alt_input_ != 0) push_key({0, alt_input_});
             alt_input_ = 0;
             return;
         case 0x3A:

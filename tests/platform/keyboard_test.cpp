@@ -142,4 +142,13 @@ TEST(Keyboard, AltAndKeypadDigitsTypeACharacterByItsCode) {
             EXPECT_EQ(want[i], k[0].character) << i;
         }
     }
+    // The keyboard repeats the make code of a held Alt: the count goes on.
+    TestPc t;
+    t.pc->key_event(ALT.make);
+    test_support::tap_key(*t.pc, 0x4B);
+    t.pc->key_event(ALT.make);
+    test_support::tap_key(*t.pc, 0x4C);
+    t.pc->key_event(ALT.make | 0x80);
+    ASSERT_EQ(1u, t.pc->key_buffer_size());
+    EXPECT_EQ(45, t.pc->read_key().character);
 }
