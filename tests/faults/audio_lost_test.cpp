@@ -22,7 +22,7 @@ struct NotLeakChecked {};
 namespace {
 
 TEST(WindowHost, TheAudioDeviceLostWhilePlayingLeavesTheRunSilent) {
-    const NotLeakChecked not_leak_checked;
+    [[maybe_unused]] const NotLeakChecked not_leak_checked;
     setenv("SDL_VIDEODRIVER", "offscreen", 1);  // a window that draws nowhere
     setenv("SDL_AUDIODRIVER", "dummy", 1);      // a device that opens and plays into nothing
     std::string error;
