@@ -15,8 +15,9 @@ struct Modifiers {
 };
 
 // The BIOS key for a make code (extended: it came after an E0h prefix); nullopt for keys that
-// function 00h does not report (F11, F12, lone modifiers).
-// Alt with the keypad's digits types nothing: the keys are counted into a character code.
+// function 00h does not report (F11, F12, lone modifiers, the combinations only the enhanced
+// function 10h knows, such as Alt+Esc or Ctrl+Up). Alt with a keypad digit types nothing
+// either: the PC counts those digits into the character code that letting go of Alt types.
 std::optional<KeyPress> bios_key(uint8_t make, bool extended, Modifiers m);
 
 // Whether a make code is a digit of the keypad (not a grey key), and that digit.
