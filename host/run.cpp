@@ -95,7 +95,12 @@ int run_program(const char* program_name, int argc, char** argv, Program program
         }
         const char* shots = std::getenv("MAGAZINE_SHOTS");
         const char* wav = std::getenv("MAGAZINE_WAV");
-        host = std::make_unique<HeadlessHost>(std::move(script), shots ? shots : ".", wav ? wav : "");
+        auto headless = std::make_unique<HeadlessHost>(std::move(script), shots ? shots : ".", wav ? wav : "");
+        if (!headless->sound_file_ok()) {
+            std::cerr << program_name << ": cannot write MAGAZINE_WAV file " << wav << "\n";
+            return 2;
+        }
+        host = std::move(headless);
     } else if (host_kind == "window") {
         std::string error;
         host = make_sdl_host(program_name, error);

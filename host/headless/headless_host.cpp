@@ -18,6 +18,8 @@ HeadlessHost::HeadlessHost(std::vector<ScriptCommand> script, std::filesystem::p
 
 HeadlessHost::~HeadlessHost() = default;
 
+bool HeadlessHost::sound_file_ok() const { return !wav_ || wav_->ok(); }
+
 void HeadlessHost::retrace(Pc& pc) {
     // One frame of emulated time: the timer and the sound chip run for its samples.
     const uint64_t hz = static_cast<uint64_t>(pc.refresh_hz());

@@ -23,6 +23,9 @@ public:
                  std::string wav_path);
     ~HeadlessHost() override;
 
+    // False when a WAV file was asked for and cannot be written.
+    bool sound_file_ok() const;
+
     void retrace(platform::Pc& pc) override;
     void finish(platform::Pc& pc, int exit_code) override;
 

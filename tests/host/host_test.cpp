@@ -70,6 +70,10 @@ TEST(Program, SettingsErrorsAndTheMissingDisplay) {
     EXPECT_EQ(2, r.code);
     EXPECT_NE(std::string::npos, r.err.find("line 2")) << r.err;
 
+    r = run_magazine(dir.path(), "MAGAZINE_HOST=headless MAGAZINE_WAV=/nonexistent-dir/out.wav");
+    EXPECT_EQ(2, r.code);
+    EXPECT_NE(std::string::npos, r.err.find("MAGAZINE_WAV")) << r.err;
+
     r = run_magazine(dir.path(), "MAGAZINE_HOST=window");
     EXPECT_EQ(1, r.code);
     EXPECT_NE(std::string::npos, r.err.find("MAGAZINE_HOST=headless")) << r.err;
