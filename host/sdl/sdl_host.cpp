@@ -1,6 +1,8 @@
 #include "host/sdl/sdl_host.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -24,6 +26,33 @@ namespace host {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The sound libraries below SDL print their own complaints while SDL probes for a device; the
+// user is told once, in our words, instead. Holds stderr on /dev/null while it lives.
+class QuietStderr {
+public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            ::dup2(null, STDERR_FILENO);
+            ::close(null);
+        }
+    }
+    ~QuietStderr() {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+        }
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
 
 // SDL's scan codes (USB usage ids) to the PC's set-1 make codes; extended keys send E0h first.
 platform::KeyCode set1_code(SDL_Scancode sc) {
@@ -116,7 +145,10 @@ public:
         want.samples = 1024;
         want.callback = &SdlHost::audio_callback;
         want.userdata = this;
-        audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        {
+            QuietStderr quiet;
+            audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        }
         if (audio_ == 0) {
             std::cerr << name_ << ": no audio device (" << SDL_GetError() << "); running silent\n";
         } else {
@@ -431,7 +463,12 @@ private:
 }  // namespace
 
 std::unique_ptr<platform::Host> make_sdl_host(const std::string& program_name, std::string& error) {
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_EVENTS) != 0) {
+    int init;
+    {
+        QuietStderr quiet;
+        init = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_EVENTS);
+    }
+    if (init != 0) {
         // Try again without sound: no audio system must not keep the window from opening.
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             error = SDL_GetError();
