@@ -22,13 +22,8 @@ bool HeadlessHost::sound_file_ok() const { return !wav_ || wav_->ok(); }
 
 void HeadlessHost::retrace(Pc& pc) {
     // One frame of emulated time: the timer and the sound chip run for its samples.
-    const uint64_t hz = static_cast<uint64_t>(pc.refresh_hz());
-    sample_remainder_ += platform::AUDIO_RATE;
-    const size_t n = static_cast<size_t>(sample_remainder_ / hz);
-    sample_remainder_ %= hz;
-    audio_.resize(n * 2);
-    pc.render_audio(audio_.data(), n);
-    if (wav_) wav_->write(audio_.data(), n);
+    audio_.advance(pc);
+    if (wav_) wav_->write(audio_.samples().data(), audio_.frames());
 
     for (const Release& r : releases_) {
         if (r.button) {

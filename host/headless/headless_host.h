@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/frame_audio.h"
 #include "host/headless/script.h"
 #include "platform/host.h"
 
@@ -48,8 +49,7 @@ private:
     uint16_t buttons_ = 0;
     std::filesystem::path shots_;
     std::unique_ptr<WavWriter> wav_;
-    uint64_t sample_remainder_ = 0;
-    std::vector<int16_t> audio_;
+    FrameAudio audio_;
 };
 
 }  // namespace host

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/frame_audio.h"
 #include "host/screen.h"
 #include "host/wav.h"
 #include "platform/keyboard.h"
@@ -212,13 +213,8 @@ private:
 
     // Without a device the emulated time still moves by one frame each retrace.
     void advance_silent(platform::Pc& pc) {
-        const uint64_t hz = static_cast<uint64_t>(pc.refresh_hz());
-        silent_remainder_ += platform::AUDIO_RATE;
-        const size_t n = static_cast<size_t>(silent_remainder_ / hz);
-        silent_remainder_ %= hz;
-        silent_buffer_.resize(2 * n);
-        pc.render_audio(silent_buffer_.data(), n);
-        if (recording_) record_buffer_.insert(record_buffer_.end(), silent_buffer_.begin(), silent_buffer_.end());
+        silent_.advance(pc);
+        if (recording_) record_buffer_.insert(record_buffer_.end(), silent_.samples().begin(), silent_.samples().end());
     }
 
     void pace(platform::Pc& pc) {
@@ -444,8 +440,7 @@ private:
     platform::Pc* pc_ = nullptr;
     SDL_AudioDeviceID audio_ = 0;
     Clock::time_point next_frame_;
-    uint64_t silent_remainder_ = 0;
-    std::vector<int16_t> silent_buffer_;
+    FrameAudio silent_;
     bool fullscreen_ = false, captured_ = false, quit_ = false, repaint_ = true;
     std::vector<uint8_t> shown_, state_;  // what the picture last presented was made of
     std::set<SDL_Scancode> taken_;        // host keys held down
