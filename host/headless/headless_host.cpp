@@ -12,7 +12,8 @@ using platform::Pc;
 
 HeadlessHost::HeadlessHost(std::vector<ScriptCommand> script, std::filesystem::path shots_dir,
                            std::string wav_path)
-    : script_(std::move(script)), shots_(std::move(shots_dir)) {
+    : script_(std::move(script), [this](Pc& pc, const std::string& name) { shot(pc, name); }),
+      shots_(std::move(shots_dir)) {
     if (!wav_path.empty()) wav_ = std::make_unique<WavWriter>(wav_path, platform::AUDIO_RATE);
 }
 
@@ -25,51 +26,9 @@ void HeadlessHost::retrace(Pc& pc) {
     audio_.advance(pc);
     if (wav_) wav_->write(audio_.samples().data(), audio_.frames());
 
-    for (const Release& r : releases_) {
-        if (r.button) {
-            buttons_ &= static_cast<uint16_t>(~1u);
-            pc.mouse_buttons(buttons_);
-            continue;
-        }
-        platform::send_key(pc, r.key, false);
-        if (r.shift) platform::send_key(pc, {0x2A, false}, false);
-    }
-    releases_.clear();
-
-    if (wait_ > 0) --wait_;
-    if (wait_ == 0) run_commands(pc);
-    if (next_ >= script_.size() && wait_ == 0 && ++frames_after_end_ > FRAMES_AFTER_SCRIPT)
+    script_.retrace(pc);
+    if (script_.done() && ++frames_after_end_ > FRAMES_AFTER_SCRIPT)
         throw platform::HostStop{3, "script ended"};
-}
-
-void HeadlessHost::run_commands(Pc& pc) {
-    while (next_ < script_.size() && wait_ == 0) {
-        const ScriptCommand& c = script_[next_++];
-        switch (c.kind) {
-            case ScriptCommand::frames: wait_ = c.count; break;
-            case ScriptCommand::tap:
-                if (c.shift) platform::send_key(pc, {0x2A, false}, true);
-                platform::send_key(pc, c.key, true);
-                releases_.push_back({c.key, c.shift, false});
-                wait_ = 1;
-                break;
-            case ScriptCommand::down: platform::send_key(pc, c.key, true); break;
-            case ScriptCommand::up: platform::send_key(pc, c.key, false); break;
-            case ScriptCommand::mouse: pc.mouse_motion(c.dx, c.dy); break;
-            case ScriptCommand::button:
-                if (c.pressed) buttons_ |= static_cast<uint16_t>(c.button_mask);
-                else buttons_ &= static_cast<uint16_t>(~c.button_mask);
-                pc.mouse_buttons(buttons_);
-                break;
-            case ScriptCommand::click:
-                buttons_ |= 1;
-                pc.mouse_buttons(buttons_);
-                releases_.push_back({{}, false, true});
-                wait_ = 1;
-                break;
-            case ScriptCommand::shot: shot(pc, c.name); break;
-        }
-    }
 }
 
 void HeadlessHost::shot(Pc& pc, const std::string& name) {

@@ -34,19 +34,8 @@ public:
     void shot(platform::Pc& pc, const std::string& name);
 
 private:
-    void run_commands(platform::Pc& pc);
-
-    std::vector<ScriptCommand> script_;
-    size_t next_ = 0;
-    int wait_ = 0;
+    ScriptPlayer script_;
     int frames_after_end_ = 0;
-    struct Release {
-        platform::KeyCode key;
-        bool shift;
-        bool button;
-    };
-    std::vector<Release> releases_;  // what a tap or click lets go at the next retrace
-    uint16_t buttons_ = 0;
     std::filesystem::path shots_;
     std::unique_ptr<WavWriter> wav_;
     FrameAudio audio_;

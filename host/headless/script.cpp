@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "platform/pc.h"
+
 namespace host {
 
 namespace {
@@ -103,6 +105,55 @@ std::vector<ScriptCommand> parse_script(const std::string& text) {
         }
     }
     return out;
+}
+
+ScriptPlayer::ScriptPlayer(std::vector<ScriptCommand> script, ShotTaker take_shot)
+    : script_(std::move(script)), take_shot_(std::move(take_shot)) {}
+
+void ScriptPlayer::retrace(platform::Pc& pc) {
+    for (const Release& r : releases_) {
+        if (r.button) {
+            buttons_ &= static_cast<uint16_t>(~1u);
+            pc.mouse_buttons(buttons_);
+            continue;
+        }
+        platform::send_key(pc, r.key, false);
+        if (r.shift) platform::send_key(pc, {0x2A, false}, false);
+    }
+    releases_.clear();
+
+    if (wait_ > 0) --wait_;
+    if (wait_ == 0) run_commands(pc);
+}
+
+void ScriptPlayer::run_commands(platform::Pc& pc) {
+    while (next_ < script_.size() && wait_ == 0) {
+        const ScriptCommand& c = script_[next_++];
+        switch (c.kind) {
+            case ScriptCommand::frames: wait_ = c.count; break;
+            case ScriptCommand::tap:
+                if (c.shift) platform::send_key(pc, {0x2A, false}, true);
+                platform::send_key(pc, c.key, true);
+                releases_.push_back({c.key, c.shift, false});
+                wait_ = 1;
+                break;
+            case ScriptCommand::down: platform::send_key(pc, c.key, true); break;
+            case ScriptCommand::up: platform::send_key(pc, c.key, false); break;
+            case ScriptCommand::mouse: pc.mouse_motion(c.dx, c.dy); break;
+            case ScriptCommand::button:
+                if (c.pressed) buttons_ |= static_cast<uint16_t>(c.button_mask);
+                else buttons_ &= static_cast<uint16_t>(~c.button_mask);
+                pc.mouse_buttons(buttons_);
+                break;
+            case ScriptCommand::click:
+                buttons_ |= 1;
+                pc.mouse_buttons(buttons_);
+                releases_.push_back({{}, false, true});
+                wait_ = 1;
+                break;
+            case ScriptCommand::shot: take_shot_(pc, c.name); break;
+        }
+    }
 }
 
 }  // namespace host

@@ -1,4 +1,4 @@
-// The input script of the headless host: one command a line, '#' starts a comment.
+// The input script of the headless host (and of the browser page): one command a line, '#' starts a comment.
 //   frames N            N retraces pass
 //   key NAME            press, one frame held, release
 //   down NAME / up NAME press or release a key and go on
@@ -9,11 +9,16 @@
 //   shot NAME           NAME.png of the monitor (and NAME.txt in the text modes)
 #pragma once
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/keyboard.h"
+
+namespace platform {
+class Pc;
+}
 
 namespace host {
 
@@ -35,5 +40,32 @@ struct ScriptError : std::runtime_error {
 
 // Throws ScriptError naming the line.
 std::vector<ScriptCommand> parse_script(const std::string& text);
+
+// Plays a script into the PC, one retrace at a time: what a tap or click holds is let go at the
+// next retrace, and `frames N` lets N retraces pass before the next command.
+class ScriptPlayer {
+public:
+    using ShotTaker = std::function<void(platform::Pc&, const std::string& name)>;
+    ScriptPlayer(std::vector<ScriptCommand> script, ShotTaker take_shot);
+
+    void retrace(platform::Pc& pc);
+    // Every command has run and its frames have passed.
+    bool done() const { return next_ >= script_.size() && wait_ == 0; }
+
+private:
+    void run_commands(platform::Pc& pc);
+
+    std::vector<ScriptCommand> script_;
+    ShotTaker take_shot_;
+    size_t next_ = 0;
+    int wait_ = 0;
+    struct Release {
+        platform::KeyCode key;
+        bool shift;
+        bool button;
+    };
+    std::vector<Release> releases_;  // what a tap or click lets go at the next retrace
+    uint16_t buttons_ = 0;
+};
 
 }  // namespace host
