@@ -5,7 +5,7 @@
 
 static void BM_ComposeSongFile(benchmark::State& state) {
     for (auto _ : state) {
-        std::vector<uint8_t> file = issue::music::compose_song_file();
+        std::vector<uint8_t> file = issue::songs::compose_song_file();
         benchmark::DoNotOptimize(file.data());
     }
 }

@@ -218,15 +218,15 @@ BuiltIssue build_issue(const IssueSources& sources) {
 
 std::vector<uint8_t> song_file(const std::filesystem::path& song_folder,
                                std::vector<std::string>& notes) {
-    std::vector<uint8_t> file = music::compose_song_file();
+    std::vector<uint8_t> file = songs::compose_song_file();
     for (int song = 0; song < music::SONG_COUNT; ++song) {
         const auto path = song_folder / ("f" + std::to_string(song + 1) + ".mod");
         if (song_folder.empty() || !std::filesystem::exists(path)) continue;
         const std::string text = read_text(path);
-        music::ImportResult imported;
+        songs::ImportResult imported;
         try {
-            imported = music::import_module(std::vector<uint8_t>(text.begin(), text.end()));
-        } catch (const music::ImportError& e) {
+            imported = songs::import_module(std::vector<uint8_t>(text.begin(), text.end()));
+        } catch (const songs::ImportError& e) {
             throw BuildError(path.string() + ": " + e.what());
         }
         for (const std::string& note : imported.notes) notes.push_back(path.string() + ": " + note);

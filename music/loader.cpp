@@ -12,11 +12,6 @@ namespace {
 
 constexpr uint16_t PARAGRAPH_BYTES = 16;
 constexpr uint16_t READ_PIECE_BYTES = 32768;  // one DOS read moves at most 64 KB - 1
-constexpr uint16_t SONG_LENGTH_AT = 950;
-constexpr uint16_t RESTART_AT = 951;
-constexpr uint16_t ORDERS_AT = 952;
-constexpr uint16_t SAMPLE_INFO_AT = 42;
-constexpr uint16_t SAMPLE_INFO_STRIDE = 30;
 // The longest sample the 16-bit length and the staging buffer hold.
 constexpr uint32_t LONGEST_SAMPLE = 65534;
 
@@ -56,7 +51,9 @@ uint16_t upload_sample(Music& m, uint16_t handle, uint8_t* staging, uint32_t byt
 void read_samples(Music& m, uint16_t handle, uint8_t* staging) {
     m.card.dram_next = 0;
     for (int i = 0; i < SAMPLE_SLOTS; ++i) {
-        const uint8_t* info = m.song.header.data() + SAMPLE_INFO_AT + SAMPLE_INFO_STRIDE * i;
+        // The sample's record after its name: length, finetune, volume, loop start and length.
+        const uint8_t* info = m.song.header.data() + SAMPLE_RECORDS_AT +
+                              SAMPLE_RECORD_BYTES * i + SAMPLE_NAME_BYTES;
         SampleInfo& s = m.song.samples[i];
         s.length = 0;
         const uint16_t words = word_at(info);

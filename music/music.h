@@ -6,15 +6,11 @@
 #include <array>
 #include <cstdint>
 
+#include "music/song_file.h"
 #include "platform/pc.h"
 
 namespace music {
 
-constexpr int CHANNEL_COUNT = 8;
-constexpr int SAMPLE_SLOTS = 31;
-constexpr uint16_t MODULE_HEADER_BYTES = 1084;
-constexpr uint16_t PATTERN_BYTES = 2048;
-constexpr uint16_t ROW_BYTES = 32;
 constexpr uint32_t STAGING_BYTES = 65536;
 constexpr uint8_t MASTER_VOLUME = 64;
 constexpr uint16_t TIMER_DIVISOR = 1193;
@@ -26,10 +22,6 @@ constexpr uint8_t MIX_MUSIC_ON = 1;
 constexpr uint8_t MIX_MUSIC_OFF = 3;
 constexpr uint32_t CARD_MEMORY_BYTES = 1u << 20;  // the card's sample memory, 1 MB
 constexpr uint32_t START_TICK_STEP = 214748364;   // 50 ticks per second at 1000 interrupts
-
-// "kor004.dat": the offsets of songs 1..7 (menu keys F1..F7).
-constexpr std::array<uint32_t, 7> SONG_OFFSETS{0,       182368,  379260, 841652,
-                                               1269908, 1544590, 1698668};
 
 enum LoadStatus : uint8_t { LOAD_OK = 0, LOAD_OPEN_FAILED = 1, LOAD_NO_MEMORY = 3 };
 enum Trigger : uint8_t { TRIGGER_NONE = 0, TRIGGER_SAMPLE = 1, TRIGGER_NOTE = 2 };

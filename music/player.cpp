@@ -12,9 +12,7 @@ namespace music {
 
 namespace {
 
-constexpr uint16_t ROWS_PER_PATTERN = 64;
 constexpr uint8_t RESTART_LIMIT = 120;  // a restart position of 120 or more restarts at 0
-constexpr uint16_t ORDER_ENTRIES = 128;
 
 bool is_tone_portamento(uint8_t effect) { return effect == 3 || effect == 5; }
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace issue::music::compose {
+namespace issue::songs::compose {
 
 int note_number(std::string_view name) {
     static constexpr int PITCH[7] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
@@ -17,7 +17,7 @@ int note_number(std::string_view name) {
     return n;
 }
 
-uint16_t period_of(int note) { return NOTE_PERIODS[std::clamp(note, 0, 35)]; }
+uint16_t period_of(int note) { return music::PERIOD_TABLE[0][std::clamp(note, 0, 35)]; }
 
 Cell hit(int sample, int note, uint8_t effect, uint8_t param) {
     return {static_cast<uint8_t>(sample), period_of(note), effect, param};
@@ -50,7 +50,8 @@ int line(Pattern& p, int channel, int sample, std::string_view tokens, int first
         while (j < tokens.size() && !std::isspace(static_cast<unsigned char>(tokens[j]))) ++j;
         std::string_view t = tokens.substr(i, j - i);
         i = j;
-        if (row >= ROWS) throw std::invalid_argument("a note line runs past row 63");
+        if (row >= music::ROWS_PER_PATTERN)
+            throw std::invalid_argument("a note line runs past row 63");
         Cell& c = p.at(row, channel);
         if (t[0] == '^') {
             c.effect = 0x0E;
@@ -74,4 +75,4 @@ int line(Pattern& p, int channel, int sample, std::string_view tokens, int first
     return row;
 }
 
-}  // namespace issue::music::compose
+}  // namespace issue::songs::compose

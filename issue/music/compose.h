@@ -7,7 +7,7 @@
 
 #include "issue/music/module.h"
 
-namespace issue::music::compose {
+namespace issue::songs::compose {
 
 // Note numbers 0..35 stand for the player's notes C-1 .. B-3.
 int note_number(std::string_view name);  // "C-2", "F#1"; throws std::invalid_argument
@@ -16,7 +16,7 @@ uint16_t period_of(int note);             // the finetune-0 period, the note cla
 // A drum lane: one character per row, repeated until the end of the pattern, spaces skipped.
 // Each character found in `hits` puts that cell on the row; '.' and unknown ones leave it.
 void lane(Pattern& p, int channel, std::string_view steps, const std::map<char, Cell>& hits,
-          int first_row = 0, int last_row = ROWS);
+          int first_row = 0, int last_row = music::ROWS_PER_PATTERN);
 
 // A note line: whitespace-separated tokens, one per row from first_row on:
 //   "."        nothing
@@ -41,4 +41,4 @@ struct Chord {
     uint8_t arpeggio() const { return minor ? 0x37 : 0x47; }  // the parameter of effect 0
 };
 
-}  // namespace issue::music::compose
+}  // namespace issue::songs::compose

@@ -6,7 +6,7 @@
 
 #include "issue/music/module.h"
 
-namespace issue::music {
+namespace issue::songs {
 
 namespace {
 
@@ -36,8 +36,9 @@ std::string slot_name(int i) { return "sample " + std::to_string(i + 1); }
 }  // namespace
 
 ImportResult import_module(const std::vector<uint8_t>& in) {
-    if (in.size() < HEADER_BYTES) throw ImportError("the file is too short to be a module");
-    const std::string sig(reinterpret_cast<const char*>(in.data() + 1080), 4);
+    if (in.size() < music::MODULE_HEADER_BYTES)
+        throw ImportError("the file is too short to be a module");
+    const std::string sig(reinterpret_cast<const char*>(in.data() + music::SIGNATURE_AT), 4);
     if (sig != "M.K." && sig != "M!K!" && sig != "4CHN" && sig != "FLT4")
         throw ImportError("not a 4-channel module: its signature is '" + sig +
                           "' (M.K., M!K!, 4CHN or FLT4 expected)");
@@ -47,13 +48,13 @@ ImportResult import_module(const std::vector<uint8_t>& in) {
     } catch (const std::runtime_error& e) {
         throw ImportError(e.what());
     }
-    if (f.song_length == 0 || f.song_length > MAX_ORDERS)
+    if (f.song_length == 0 || f.song_length > music::ORDER_ENTRIES)
         throw ImportError("the song length is " + std::to_string(f.song_length) +
                           " (1..128 order positions)");
     ImportResult result;
     Module m;
     m.title = f.title;
-    m.channel_count = PLAYER_CHANNELS;
+    m.channel_count = music::CHANNEL_COUNT;
     m.restart_position = f.restart_position;
     m.orders.assign(f.orders.begin(), f.orders.begin() + f.song_length);
     const int played = *std::max_element(m.orders.begin(), m.orders.end()) + 1;
@@ -67,7 +68,7 @@ ImportResult import_module(const std::vector<uint8_t>& in) {
                                std::to_string(f.pattern_count - 1) +
                                " are named only beyond the song's end and were left out");
 
-    for (int i = 0; i < SLOT_COUNT; ++i) {
+    for (int i = 0; i < music::SAMPLE_SLOTS; ++i) {
         const auto& s = f.slots[i];
         Sample& d = m.samples[i];
         d.name = s.name;
@@ -112,16 +113,17 @@ ImportResult import_module(const std::vector<uint8_t>& in) {
     std::map<std::string, int> ignored;
     int off_table = 0;
     for (int p = 0; p < played; ++p) {
-        Pattern wide(PLAYER_CHANNELS);
-        for (int row = 0; row < ROWS; ++row)
+        Pattern wide(music::CHANNEL_COUNT);
+        for (int row = 0; row < music::ROWS_PER_PATTERN; ++row)
             for (int ch = 0; ch < 4; ++ch) {
                 const Cell c = f.cell(p, row, ch);
                 const std::string where = "pattern " + std::to_string(p) + " row " +
                                           std::to_string(row) + " channel " + std::to_string(ch);
-                if (c.sample > SLOT_COUNT)
+                if (c.sample > music::SAMPLE_SLOTS)
                     throw ImportError(where + " names sample " + std::to_string(c.sample) +
                                       " (1..31)");
-                if (c.period && (c.period < NOTE_PERIODS[35] || c.period > NOTE_PERIODS[0]))
+                const music::PeriodRow& notes = music::PERIOD_TABLE[0];
+                if (c.period && (c.period < notes.back() || c.period > notes.front()))
                     throw ImportError(where + " has a note of period " + std::to_string(c.period) +
                                       ", outside C-1..B-3 (856..113) that the player plays");
                 if (c.period && note_of_period(c.period) < 0) ++off_table;
@@ -145,4 +147,4 @@ ImportResult import_module(const std::vector<uint8_t>& in) {
     return result;
 }
 
-}  // namespace issue::music
+}  // namespace issue::songs

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace issue::music {
+namespace issue::songs {
 
 // Pattern memory comes out of the conventional memory left beside the loader's staging buffer:
 // about 200 KB, 100 patterns.
@@ -26,4 +26,4 @@ struct ImportResult {
 // Throws ImportError with a message that names the sample, pattern, row or channel at fault.
 ImportResult import_module(const std::vector<uint8_t>& four_channel);
 
-}  // namespace issue::music
+}  // namespace issue::songs

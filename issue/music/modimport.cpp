@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());
     try {
-        issue::music::ImportResult r = issue::music::import_module(bytes);
+        issue::songs::ImportResult r = issue::songs::import_module(bytes);
         for (const std::string& note : r.notes) std::printf("%s: %s\n", argv[1], note.c_str());
         std::ofstream out(argv[2], std::ios::binary);
         out.write(reinterpret_cast<const char*>(r.module.data()),
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "modimport: cannot write %s\n", argv[2]);
             return 1;
         }
-    } catch (const issue::music::ImportError& e) {
+    } catch (const issue::songs::ImportError& e) {
         std::fprintf(stderr, "modimport: %s: %s\n", argv[1], e.what());
         return 1;
     }

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace issue::music {
+namespace issue::songs {
 
 namespace {
 
@@ -27,8 +27,9 @@ std::string get_text(const uint8_t* p, size_t room) {
 }  // namespace
 
 int note_of_period(uint16_t period) {
-    auto it = std::find(NOTE_PERIODS.begin(), NOTE_PERIODS.end(), period);
-    return it == NOTE_PERIODS.end() ? -1 : static_cast<int>(it - NOTE_PERIODS.begin());
+    const music::PeriodRow& notes = music::PERIOD_TABLE[0];
+    const auto it = std::find(notes.begin(), notes.end(), period);
+    return it == notes.end() ? -1 : static_cast<int>(it - notes.begin());
 }
 
 std::array<uint8_t, 4> encode_cell(const Cell& c) {
@@ -46,14 +47,14 @@ Cell decode_cell(const uint8_t* b) {
 std::vector<uint8_t> write_module(const Module& m) {
     if (m.channel_count != 4 && m.channel_count != 8)
         throw std::invalid_argument("a module has 4 or 8 channels");
-    if (m.orders.empty() || m.orders.size() > MAX_ORDERS)
+    if (m.orders.empty() || m.orders.size() > music::ORDER_ENTRIES)
         throw std::invalid_argument("a module plays 1 to 128 order positions");
     int highest = *std::max_element(m.orders.begin(), m.orders.end());
     if (highest >= static_cast<int>(m.patterns.size()))
         throw std::invalid_argument("the order list names a pattern that does not exist");
-    std::vector<uint8_t> out(HEADER_BYTES, 0);
-    put_text(out, 0, m.title, 20);
-    for (int i = 0; i < SLOT_COUNT; ++i) {
+    std::vector<uint8_t> out(music::MODULE_HEADER_BYTES, 0);
+    put_text(out, 0, m.title, music::TITLE_BYTES);
+    for (int i = 0; i < music::SAMPLE_SLOTS; ++i) {
         const Sample& s = m.samples[i];
         if (s.data.size() % 2 != 0 || s.data.size() > 65534)
             throw std::invalid_argument("sample '" + s.name + "' must be an even length <= 65534");
@@ -61,18 +62,19 @@ std::vector<uint8_t> write_module(const Module& m) {
             throw std::invalid_argument("sample '" + s.name + "' is 1 or 2 words long");
         if (s.loop_start % 2 || s.loop_length % 2 || s.loop_start + s.loop_length > s.data.size())
             throw std::invalid_argument("sample '" + s.name + "' has a loop outside it");
-        size_t at = 20 + 30 * static_cast<size_t>(i);
-        put_text(out, at, s.name, 22);
+        const size_t at =
+            music::SAMPLE_RECORDS_AT + music::SAMPLE_RECORD_BYTES * static_cast<size_t>(i);
+        put_text(out, at, s.name, music::SAMPLE_NAME_BYTES);
         put_word(out, at + 22, static_cast<uint32_t>(s.data.size() / 2));
         out[at + 24] = s.finetune;
         out[at + 25] = s.volume;
         put_word(out, at + 26, s.loop_start / 2);
         put_word(out, at + 28, s.loop_length > 2 ? s.loop_length / 2 : (s.data.empty() ? 0 : 1));
     }
-    out[950] = static_cast<uint8_t>(m.orders.size());
-    out[951] = m.restart_position;
-    std::copy(m.orders.begin(), m.orders.end(), out.begin() + 952);
-    std::memcpy(out.data() + 1080, m.channel_count == 8 ? "8CHN" : "M.K.", 4);
+    out[music::SONG_LENGTH_AT] = static_cast<uint8_t>(m.orders.size());
+    out[music::RESTART_AT] = m.restart_position;
+    std::copy(m.orders.begin(), m.orders.end(), out.begin() + music::ORDERS_AT);
+    std::memcpy(out.data() + music::SIGNATURE_AT, m.channel_count == 8 ? "8CHN" : "M.K.", 4);
     const int pattern_count = highest + 1;
     for (int p = 0; p < pattern_count; ++p) {
         const Pattern& pat = m.patterns[p];
@@ -89,36 +91,36 @@ std::vector<uint8_t> write_module(const Module& m) {
 }
 
 Cell ModuleFile::cell(int pattern, int row, int channel) const {
-    size_t at = ((static_cast<size_t>(pattern) * ROWS + row) * channel_count + channel) * 4;
+    size_t at = ((static_cast<size_t>(pattern) * music::ROWS_PER_PATTERN + row) * channel_count + channel) * 4;
     return decode_cell(pattern_bytes.data() + at);
 }
 
 ModuleFile read_module_file(const uint8_t* bytes, size_t size, int channel_count, SlotRule rule) {
-    if (size < HEADER_BYTES) throw std::runtime_error("the file is shorter than a module header");
+    if (size < music::MODULE_HEADER_BYTES) throw std::runtime_error("the file is shorter than a module header");
     ModuleFile f;
     f.channel_count = channel_count;
-    f.title = get_text(bytes, 20);
-    for (int i = 0; i < SLOT_COUNT; ++i) {
-        const uint8_t* p = bytes + 20 + 30 * i;
+    f.title = get_text(bytes, music::TITLE_BYTES);
+    for (int i = 0; i < music::SAMPLE_SLOTS; ++i) {
+        const uint8_t* p = bytes + music::SAMPLE_RECORDS_AT + music::SAMPLE_RECORD_BYTES * i;
         auto& s = f.slots[i];
-        s.name = get_text(p, 22);
+        s.name = get_text(p, music::SAMPLE_NAME_BYTES);
         s.length_words = get_word(p + 22);
         s.finetune = p[24];
         s.volume = p[25];
         s.loop_start_words = get_word(p + 26);
         s.loop_length_words = get_word(p + 28);
     }
-    f.song_length = bytes[950];
-    f.restart_position = bytes[951];
-    std::copy(bytes + 952, bytes + 1080, f.orders.begin());
-    f.signature = std::string(reinterpret_cast<const char*>(bytes + 1080), 4);
+    f.song_length = bytes[music::SONG_LENGTH_AT];
+    f.restart_position = bytes[music::RESTART_AT];
+    std::copy(bytes + music::ORDERS_AT, bytes + music::SIGNATURE_AT, f.orders.begin());
+    f.signature = std::string(reinterpret_cast<const char*>(bytes + music::SIGNATURE_AT), 4);
     f.pattern_count = *std::max_element(f.orders.begin(), f.orders.end()) + 1;
-    size_t at = HEADER_BYTES;
-    size_t pattern_size = static_cast<size_t>(f.pattern_count) * ROWS * channel_count * 4;
+    size_t at = music::MODULE_HEADER_BYTES;
+    size_t pattern_size = static_cast<size_t>(f.pattern_count) * music::ROWS_PER_PATTERN * channel_count * 4;
     if (size < at + pattern_size) throw std::runtime_error("the file ends inside the patterns");
     f.pattern_bytes.assign(bytes + at, bytes + at + pattern_size);
     at += pattern_size;
-    for (int i = 0; i < SLOT_COUNT; ++i) {
+    for (int i = 0; i < music::SAMPLE_SLOTS; ++i) {
         auto& s = f.slots[i];
         size_t n = 2 * static_cast<size_t>(s.length_words);
         if (rule == SlotRule::player && s.length_words <= 2) n = 0;
@@ -132,4 +134,4 @@ ModuleFile read_module_file(const uint8_t* bytes, size_t size, int channel_count
     return f;
 }
 
-}  // namespace issue::music
+}  // namespace issue::songs

@@ -1,6 +1,6 @@
 // Song modules as the issue's tools see them: cells, patterns, sample slots and the order list,
-// written to and read from the module layout (big-endian words, 1084-byte header, 64-row
-// patterns, sample data after the patterns).
+// written to and read from the layout the player's loader reads (music/song_file.h), in 8
+// channels for the magazine or 4 for standard players.
 #pragma once
 
 #include <array>
@@ -8,18 +8,10 @@
 #include <string>
 #include <vector>
 
-namespace issue::music {
+#include "music/song_file.h"
+#include "music/tables.h"
 
-constexpr int SLOT_COUNT = 31;
-constexpr int ROWS = 64;
-constexpr int HEADER_BYTES = 1084;
-constexpr int MAX_ORDERS = 128;
-constexpr int PLAYER_CHANNELS = 8;
-
-// The finetune-0 periods of notes C-1 .. B-3 (note 0 .. 35).
-constexpr std::array<uint16_t, 36> NOTE_PERIODS = {
-    856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453, 428, 404, 381, 360, 339, 320,
-    302, 285, 269, 254, 240, 226, 214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113};
+namespace issue::songs {
 
 // The note index 0..35 of a finetune-0 period, or -1 when the period is none of them.
 int note_of_period(uint16_t period);
@@ -37,8 +29,8 @@ std::array<uint8_t, 4> encode_cell(const Cell& c);
 Cell decode_cell(const uint8_t* bytes);
 
 struct Pattern {
-    explicit Pattern(int channels = PLAYER_CHANNELS)
-        : cells(ROWS * channels), channel_count(channels) {}
+    explicit Pattern(int channels = music::CHANNEL_COUNT)
+        : cells(music::ROWS_PER_PATTERN * channels), channel_count(channels) {}
     Cell& at(int row, int channel) { return cells[row * channel_count + channel]; }
     const Cell& at(int row, int channel) const { return cells[row * channel_count + channel]; }
     std::vector<Cell> cells;
@@ -56,8 +48,8 @@ struct Sample {
 
 struct Module {
     std::string title;
-    int channel_count = PLAYER_CHANNELS;
-    std::array<Sample, SLOT_COUNT> samples;
+    int channel_count = music::CHANNEL_COUNT;
+    std::array<Sample, music::SAMPLE_SLOTS> samples;
     std::vector<uint8_t> orders;  // the played order positions (song length = size)
     uint8_t restart_position = 0;
     std::vector<Pattern> patterns;
@@ -87,10 +79,10 @@ struct ModuleFile {
         uint16_t loop_length_words = 0;
         std::vector<int8_t> data;  // the stored bytes
     };
-    std::array<Slot, SLOT_COUNT> slots;
+    std::array<Slot, music::SAMPLE_SLOTS> slots;
     uint8_t song_length = 0;
     uint8_t restart_position = 0;
-    std::array<uint8_t, MAX_ORDERS> orders{};
+    std::array<uint8_t, music::ORDER_ENTRIES> orders{};
     int pattern_count = 0;  // highest of all 128 order entries + 1
     int channel_count = 0;
     std::vector<uint8_t> pattern_bytes;  // pattern_count x 64 x channel_count x 4
@@ -100,4 +92,4 @@ struct ModuleFile {
 
 ModuleFile read_module_file(const uint8_t* bytes, size_t size, int channel_count, SlotRule rule);
 
-}  // namespace issue::music
+}  // namespace issue::songs

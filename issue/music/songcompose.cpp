@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        const std::vector<uint8_t> file = issue::music::compose_song_file();
+        const std::vector<uint8_t> file = issue::songs::compose_song_file();
         std::ofstream out(argv[1], std::ios::binary);
         out.write(reinterpret_cast<const char*>(file.data()),
                   static_cast<std::streamsize>(file.size()));

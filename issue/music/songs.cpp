@@ -8,7 +8,7 @@
 #include "issue/music/compose.h"
 #include "issue/music/synth.h"
 
-namespace issue::music {
+namespace issue::songs {
 
 namespace {
 
@@ -78,7 +78,7 @@ std::vector<Partial> join(std::vector<Partial> a, const std::vector<Partial>& b,
 
 // A note line that fills the whole pattern.
 void whole_line(Pattern& p, int ch, int sample, std::string_view tokens) {
-    if (line(p, ch, sample, tokens) != ROWS) throw std::logic_error("a line is not 64 rows");
+    if (line(p, ch, sample, tokens) != music::ROWS_PER_PATTERN) throw std::logic_error("a line is not 64 rows");
 }
 
 int bass_root(const Chord& c) { return c.root < 4 ? c.root + 12 : c.root; }
@@ -96,7 +96,7 @@ public:
     }
     // Adds a sample to the next free slot and gives its sample number.
     int add(Sample s) {
-        if (next_slot_ >= SLOT_COUNT) throw std::logic_error("more than 31 samples");
+        if (next_slot_ >= music::SAMPLE_SLOTS) throw std::logic_error("more than 31 samples");
         for (int8_t& v : s.data)
             v = static_cast<int8_t>(std::clamp(std::lround(v * level_), -127L, 127L));
         out_.module.samples[next_slot_] = std::move(s);
@@ -105,12 +105,12 @@ public:
     // A new pattern, written by `write`. A channel left empty in it is silenced on its first
     // row, so that no looping note of the pattern before sounds on through it.
     int pattern(const std::function<void(Pattern&)>& write) {
-        out_.module.patterns.emplace_back(PLAYER_CHANNELS);
+        out_.module.patterns.emplace_back(music::CHANNEL_COUNT);
         Pattern& p = out_.module.patterns.back();
         write(p);
-        for (int ch = 0; ch < PLAYER_CHANNELS; ++ch) {
+        for (int ch = 0; ch < music::CHANNEL_COUNT; ++ch) {
             bool empty = true;
-            for (int row = 0; row < ROWS && empty; ++row) empty = p.at(row, ch) == Cell{};
+            for (int row = 0; row < music::ROWS_PER_PATTERN && empty; ++row) empty = p.at(row, ch) == Cell{};
             if (empty) p.at(0, ch) = {0, 0, 0x0C, 0x00};
         }
         return static_cast<int>(out_.module.patterns.size() - 1);
@@ -182,7 +182,7 @@ void arps(Pattern& p, int ch, int sample, const Bars& bars, std::string_view rhy
 void vibrato_holds(Pattern& p, int ch, uint8_t param, int after, uint8_t effect = 0x04) {
     int onset = -1000;
     bool first = true;
-    for (int row = 0; row < ROWS; ++row) {
+    for (int row = 0; row < music::ROWS_PER_PATTERN; ++row) {
         Cell& c = p.at(row, ch);
         if (c.period) {
             onset = row;
@@ -205,7 +205,7 @@ void vibrato_holds(Pattern& p, int ch, uint8_t param, int after, uint8_t effect 
 // restarting the voice, except the pattern's first note when the channel starts sounding there.
 void legato(Pattern& p, int ch, uint8_t speed, bool first_starts) {
     bool first = true;
-    for (int row = 0; row < ROWS; ++row) {
+    for (int row = 0; row < music::ROWS_PER_PATTERN; ++row) {
         Cell& c = p.at(row, ch);
         if (!c.period) continue;
         if (!(first && first_starts) && c.effect == 0 && c.param == 0) {
@@ -219,7 +219,7 @@ void legato(Pattern& p, int ch, uint8_t speed, bool first_starts) {
 // An echo of one channel on another, `delay` rows later and at a lower volume, with the
 // source's samples or with `sample`.
 void echo(Pattern& p, int from, int to, int delay, uint8_t volume, int sample = 0) {
-    for (int row = ROWS - 1 - delay; row >= 0; --row) {
+    for (int row = music::ROWS_PER_PATTERN - 1 - delay; row >= 0; --row) {
         const Cell& c = p.at(row, from);
         if (c.period)
             p.at(row + delay, to) = {sample ? static_cast<uint8_t>(sample) : c.sample, c.period,
@@ -254,7 +254,7 @@ struct Kit {
 };
 
 void groove(Pattern& p, const Kit& k, std::string_view kicks, std::string_view snares,
-            std::string_view hats, int first_row = 0, int last_row = ROWS) {
+            std::string_view hats, int first_row = 0, int last_row = music::ROWS_PER_PATTERN) {
     lane(p, 0, kicks, k.kicks(), first_row, last_row);
     lane(p, 1, snares, k.snares(), first_row, last_row);
     lane(p, 2, hats, k.hats(), first_row, last_row);
@@ -406,7 +406,7 @@ ComposedSong blue_horizon() {
 
 // A note that rises (effect 1) or falls (effect 2) at `speed` from `row` to the pattern's end.
 void sweep(Pattern& p, int ch, int sample, int row, int note, uint8_t effect, uint8_t speed,
-           int last_row = ROWS) {
+           int last_row = music::ROWS_PER_PATTERN) {
     p.at(row, ch) = hit(sample, note, effect, speed);
     for (int r = row + 1; r < last_row; ++r) compose::effect(p, r, ch, effect, speed);
 }
@@ -606,13 +606,13 @@ ComposedSong chip_parade() {
     // The bass plucks: each note falls in fine-volume steps on the rows after it.
     auto chip_bass = [&](Pattern& p, const Bars& bars) {
         bass(p, 3, bass_s, bars, "r.o.r.o.r.o.r.o.");
-        for (int r = 1; r < ROWS; r += 2) compose::effect(p, r, 3, 0x0E, 0xB8);
+        for (int r = 1; r < music::ROWS_PER_PATTERN; r += 2) compose::effect(p, r, 3, 0x0E, 0xB8);
     };
     auto lead = [&](Pattern& p, const std::string& tune) {
         whole_line(p, 6, lead_s, tune);
         vibrato_holds(p, 6, 0x84, 2);
         // Long notes fade out with the vibrato running on (effect 6).
-        for (int r = 0; r < ROWS; ++r) {
+        for (int r = 0; r < music::ROWS_PER_PATTERN; ++r) {
             Cell& c = p.at(r, 6);
             if (c.effect == 0x04 && c.param == 0 && r >= 4 && p.at(r - 4, 6).effect == 0x04)
                 c.effect = 0x06, c.param = 0x01;
@@ -989,12 +989,12 @@ ComposedSong rain_on_glass() {
     auto piano_line = [&](Pattern& p, const std::string& tune) {
         whole_line(p, 6, piano_s, tune);
         bool other = false;
-        for (int row = 0; row < ROWS; ++row) {
+        for (int row = 0; row < music::ROWS_PER_PATTERN; ++row) {
             if (!p.at(row, 6).period) continue;
             if (other) std::swap(p.at(row, 6), p.at(row, 4));
             other = !other;
         }
-        for (int row = ROWS - 2; row >= 0; --row)
+        for (int row = music::ROWS_PER_PATTERN - 2; row >= 0; --row)
             for (int ch : {4, 6}) {
                 const Cell& n = p.at(row, ch);
                 if (n.period)
@@ -1202,16 +1202,16 @@ ComposedSong compose_song(int index) {
 
 std::vector<uint8_t> compose_song_file() {
     std::vector<uint8_t> file;
-    for (int i = 0; i < SONG_COUNT; ++i) {
+    for (int i = 0; i < music::SONG_COUNT; ++i) {
         std::vector<uint8_t> bytes = write_module(compose_song(i).module);
-        if (file.size() > SONG_OFFSETS[i])
+        if (file.size() > music::SONG_OFFSETS[i])
             throw std::length_error("song " + std::to_string(i) + " runs into song " +
                                     std::to_string(i + 1) + " by " +
-                                    std::to_string(file.size() - SONG_OFFSETS[i]) + " bytes");
-        file.resize(SONG_OFFSETS[i], 0);
+                                    std::to_string(file.size() - music::SONG_OFFSETS[i]) + " bytes");
+        file.resize(music::SONG_OFFSETS[i], 0);
         file.insert(file.end(), bytes.begin(), bytes.end());
     }
     return file;
 }
 
-}  // namespace issue::music
+}  // namespace issue::songs

@@ -9,13 +9,7 @@
 
 #include "issue/music/module.h"
 
-namespace issue::music {
-
-constexpr int SONG_COUNT = 7;
-
-// Where the songs of the keys F1..F7 start in the song file.
-constexpr std::array<uint32_t, SONG_COUNT> SONG_OFFSETS = {0,       182368,  379260, 841652,
-                                                           1269908, 1544590, 1698668};
+namespace issue::songs {
 
 // Effect codes as the songs list them: the effect number 0..15 (0 only for an arpeggio with
 // a non-zero parameter), and E0h + y for the sub-effects of effect 0Eh.
@@ -37,4 +31,4 @@ ComposedSong compose_song(int index);
 // the room between the end of one and the start of the next filled with zeros.
 std::vector<uint8_t> compose_song_file();
 
-}  // namespace issue::music
+}  // namespace issue::songs

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace issue::music::synth {
+namespace issue::songs::synth {
 
 namespace {
 
@@ -207,4 +207,4 @@ Wave stab(int cycle_length, int length, const std::vector<int>& notes) {
     return w;
 }
 
-}  // namespace issue::music::synth
+}  // namespace issue::songs::synth

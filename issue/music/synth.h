@@ -8,7 +8,7 @@
 
 #include "issue/music/module.h"
 
-namespace issue::music::synth {
+namespace issue::songs::synth {
 
 // The rate, in samples per second, at which the player steps through a sample at a period.
 constexpr double rate_at(int period) { return 3579364.0 / period; }
@@ -67,4 +67,4 @@ Wave crash(double rate, double seconds, Noise& noise);
 // darker stab): `notes` are semitones above the root of a cycle_length-sample fundamental.
 Wave stab(int cycle_length, int length, const std::vector<int>& notes);
 
-}  // namespace issue::music::synth
+}  // namespace issue::songs::synth

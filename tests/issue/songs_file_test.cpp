@@ -38,10 +38,10 @@ TEST(SongFile, AnAuthorsModuleReplacesItsSongOnly) {
     dir.write("f2.mod", module);
     std::vector<std::string> notes;
     const auto file = issue::song_file(dir.path(), notes);
-    const auto composed = issue::music::compose_song_file();
+    const auto composed = issue::songs::compose_song_file();
     ASSERT_EQ(file.size(), composed.size());
-    const auto widened = issue::music::import_module(module).module;
-    const uint32_t f2 = issue::music::SONG_OFFSETS[1], f3 = issue::music::SONG_OFFSETS[2];
+    const auto widened = issue::songs::import_module(module).module;
+    const uint32_t f2 = music::SONG_OFFSETS[1], f3 = music::SONG_OFFSETS[2];
     EXPECT_TRUE(std::equal(widened.begin(), widened.end(), file.begin() + f2));
     EXPECT_TRUE(std::all_of(file.begin() + f2 + widened.size(), file.begin() + f3,
                             [](uint8_t b) { return b == 0; }));

@@ -10,7 +10,7 @@
 #include "music/player.h"
 #include "tests/support/test_pc.h"
 
-namespace issue::music {
+namespace issue::songs {
 namespace {
 
 // A standard 4-channel module, byte by byte: every slot stores 2 x its length word.
@@ -21,9 +21,9 @@ struct FourChannel {
         uint16_t loop_start = 0, loop_length = 1;
         std::vector<int8_t> data;
     };
-    std::array<Slot, SLOT_COUNT> slots;
+    std::array<Slot, music::SAMPLE_SLOTS> slots;
     std::vector<uint8_t> orders = {0};
-    std::vector<std::vector<Cell>> patterns = {std::vector<Cell>(ROWS * 4)};
+    std::vector<std::vector<Cell>> patterns = {std::vector<Cell>(music::ROWS_PER_PATTERN * 4)};
     std::string signature = "M.K.";
 
     Slot& sample(int number, uint16_t words) {
@@ -34,9 +34,9 @@ struct FourChannel {
         return s;
     }
     std::vector<uint8_t> bytes() const {
-        std::vector<uint8_t> out(HEADER_BYTES, 0);
+        std::vector<uint8_t> out(music::MODULE_HEADER_BYTES, 0);
         std::memcpy(out.data(), "four channels", 13);
-        for (int i = 0; i < SLOT_COUNT; ++i) {
+        for (int i = 0; i < music::SAMPLE_SLOTS; ++i) {
             uint8_t* p = out.data() + 20 + 30 * i;
             const Slot& s = slots[i];
             p[22] = s.words >> 8, p[23] = s.words & 0xFF, p[24] = s.finetune, p[25] = s.volume;
@@ -65,13 +65,13 @@ FourChannel tune() {
     m.sample(2, 3);
     m.sample(5, 40);
     m.orders = {1, 0, 1, 1};
-    m.patterns.assign(2, std::vector<Cell>(ROWS * 4));
+    m.patterns.assign(2, std::vector<Cell>(music::ROWS_PER_PATTERN * 4));
     for (int p = 0; p < 2; ++p)
-        for (int row = 0; row < ROWS; ++row)
+        for (int row = 0; row < music::ROWS_PER_PATTERN; ++row)
             for (int ch = 0; ch < 4; ++ch) {
                 const int k = (p * 64 + row) * 4 + ch;
                 Cell& c = m.patterns[p][row * 4 + ch];
-                if (k % 3 == 0) c.period = NOTE_PERIODS[k % 36];
+                if (k % 3 == 0) c.period = music::PERIOD_TABLE[0][k % 36];
                 if (k % 5 == 0) c.sample = static_cast<uint8_t>(k % 2 ? 1 : 5);
                 if (k % 7 == 0) c.effect = static_cast<uint8_t>(k % 16), c.param = uint8_t(k);
             }
@@ -82,15 +82,15 @@ TEST(Import, WidensEveryRowToEightChannelsKeepingItsCells) {
     const FourChannel in = tune();
     const ImportResult r = import_module(in.bytes());
     const ModuleFile out =
-        read_module_file(r.module.data(), r.module.size(), PLAYER_CHANNELS, SlotRule::player);
+        read_module_file(r.module.data(), r.module.size(), music::CHANNEL_COUNT, SlotRule::player);
     EXPECT_EQ("8CHN", out.signature);
     EXPECT_EQ("four channels", out.title);
     EXPECT_EQ(4, out.song_length);
     EXPECT_EQ(2, out.pattern_count);
     EXPECT_EQ(r.module.size(), out.total_bytes);
     for (int p = 0; p < 2; ++p)
-        for (int row = 0; row < ROWS; ++row)
-            for (int ch = 0; ch < PLAYER_CHANNELS; ++ch)
+        for (int row = 0; row < music::ROWS_PER_PATTERN; ++row)
+            for (int ch = 0; ch < music::CHANNEL_COUNT; ++ch)
                 EXPECT_EQ(ch < 4 ? in.patterns[p][row * 4 + ch] : Cell{}, out.cell(p, row, ch))
                     << p << " " << row << " " << ch;
     for (int s : {0, 1, 4}) EXPECT_EQ(in.slots[s].data, out.slots[s].data);
@@ -103,14 +103,14 @@ TEST(Import, TheMagazineLoadsTheWidenedPatternsAsTheyAre) {
     const ImportResult r = import_module(in.bytes());
     test_support::TestPc t;
     t.pc->resize_program_memory(21250);
-    ::music::Music m(*t.pc);
+    music::Music m(*t.pc);
     m.available = true;
-    ::music::init_card(m, 0x240);
+    music::init_card(m, 0x240);
     t.dir.write("kor004.dat", r.module);
-    ::music::load_song(m, "kor004.dat", 0);
-    ASSERT_EQ(::music::LOAD_OK, m.song.status);
+    music::load_song(m, "kor004.dat", 0);
+    ASSERT_EQ(music::LOAD_OK, m.song.status);
     ASSERT_EQ(2, m.song.pattern_count);
-    EXPECT_EQ(0, std::memcmp(m.song.patterns, r.module.data() + HEADER_BYTES, 2 * 2048));
+    EXPECT_EQ(0, std::memcmp(m.song.patterns, r.module.data() + music::MODULE_HEADER_BYTES, 2 * 2048));
     EXPECT_EQ(1200, m.song.samples[0].length);
     EXPECT_EQ(6, m.song.samples[1].length);
     EXPECT_EQ(80, m.song.samples[4].length);
@@ -122,7 +122,7 @@ TEST(Import, SilentOneAndTwoWordSamplesBecomeEmpty) {
     in.sample(4, 2).data = {0, 0, 0, 0};
     const ImportResult r = import_module(in.bytes());
     const ModuleFile out =
-        read_module_file(r.module.data(), r.module.size(), PLAYER_CHANNELS, SlotRule::player);
+        read_module_file(r.module.data(), r.module.size(), music::CHANNEL_COUNT, SlotRule::player);
     EXPECT_EQ(0, out.slots[2].length_words);
     EXPECT_EQ(0, out.slots[3].length_words);
     EXPECT_EQ(in.slots[4].data, out.slots[4].data);  // read from the right place after them
@@ -140,7 +140,7 @@ TEST(Import, LoopsPastTheSampleEndAreCutThere) {
     in.slots[5].loop_length = 10;
     const ImportResult r = import_module(in.bytes());
     const ModuleFile out =
-        read_module_file(r.module.data(), r.module.size(), PLAYER_CHANNELS, SlotRule::player);
+        read_module_file(r.module.data(), r.module.size(), music::CHANNEL_COUNT, SlotRule::player);
     EXPECT_EQ(500, out.slots[0].loop_start_words);
     EXPECT_EQ(100, out.slots[0].loop_length_words);
     EXPECT_EQ(0, out.slots[5].loop_start_words);
@@ -177,7 +177,7 @@ TEST(Import, RefusesWhatThePlayerCannotPlay) {
         {"too many patterns",
          [](FourChannel& m) {
              m.orders = {0, 100};
-             m.patterns.assign(101, std::vector<Cell>(ROWS * 4));
+             m.patterns.assign(101, std::vector<Cell>(music::ROWS_PER_PATTERN * 4));
          },
          "plays 101 patterns"},
         {"eight channels", [](FourChannel& m) { m.signature = "8CHN"; }, "signature is '8CHN'"},
@@ -223,4 +223,4 @@ TEST(Import, DamagedFilesAreRefusedOrImported) {
 }
 
 }  // namespace
-}  // namespace issue::music
+}  // namespace issue::songs

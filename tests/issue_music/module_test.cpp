@@ -3,7 +3,7 @@
 #include "issue/music/compose.h"
 #include "issue/music/module.h"
 
-namespace issue::music {
+namespace issue::songs {
 namespace {
 
 TEST(ModuleCells, PackSampleNumberPeriodEffectAndParameter) {
@@ -23,7 +23,7 @@ TEST(ModuleWriter, StoresOnlySamplesOfMoreThanTwoWords) {
     m.samples[1].loop_start = 100;
     m.samples[1].loop_length = 500;
     const auto bytes = write_module(m);
-    ASSERT_EQ(HEADER_BYTES + 2 * 2048u + 610, bytes.size());
+    ASSERT_EQ(music::MODULE_HEADER_BYTES + 2 * 2048u + 610, bytes.size());
     const ModuleFile f = read_module_file(bytes.data(), bytes.size(), 8, SlotRule::player);
     EXPECT_EQ("8CHN", f.signature);
     EXPECT_EQ(3, f.song_length);
@@ -61,10 +61,10 @@ TEST(Compose, NoteLinesAndLanes) {
 
     Pattern drums;
     compose::lane(drums, 0, "x.. .", {{'x', compose::hit(1, 24)}}, 8, 20);
-    for (int row = 0; row < ROWS; ++row)
+    for (int row = 0; row < music::ROWS_PER_PATTERN; ++row)
         EXPECT_EQ(row >= 8 && row < 20 && (row - 8) % 4 == 0, drums.at(row, 0).sample == 1)
             << row;
 }
 
 }  // namespace
-}  // namespace issue::music
+}  // namespace issue::songs

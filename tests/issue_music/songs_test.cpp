@@ -14,7 +14,7 @@
 #include "music/player.h"
 #include "tests/support/test_pc.h"
 
-namespace issue::music {
+namespace issue::songs {
 namespace {
 
 const std::vector<uint8_t>& song_file() {
@@ -25,19 +25,19 @@ const std::vector<uint8_t>& song_file() {
 const std::vector<ComposedSong>& songs() {
     static const std::vector<ComposedSong> all = [] {
         std::vector<ComposedSong> v;
-        for (int i = 0; i < SONG_COUNT; ++i) v.push_back(compose_song(i));
+        for (int i = 0; i < music::SONG_COUNT; ++i) v.push_back(compose_song(i));
         return v;
     }();
     return all;
 }
 
 size_t room_of(int i) {
-    return i + 1 < SONG_COUNT ? SONG_OFFSETS[i + 1] - SONG_OFFSETS[i]
-                              : song_file().size() - SONG_OFFSETS[i];
+    return i + 1 < music::SONG_COUNT ? music::SONG_OFFSETS[i + 1] - music::SONG_OFFSETS[i]
+                              : song_file().size() - music::SONG_OFFSETS[i];
 }
 
 ModuleFile parsed(int i) {
-    return read_module_file(song_file().data() + SONG_OFFSETS[i], room_of(i), PLAYER_CHANNELS,
+    return read_module_file(song_file().data() + music::SONG_OFFSETS[i], room_of(i), music::CHANNEL_COUNT,
                             SlotRule::player);
 }
 
@@ -45,8 +45,8 @@ ModuleFile parsed(int i) {
 std::set<int> effects_played(const ModuleFile& f) {
     std::set<int> found;
     for (int o = 0; o < f.song_length; ++o)
-        for (int row = 0; row < ROWS; ++row)
-            for (int ch = 0; ch < PLAYER_CHANNELS; ++ch) {
+        for (int row = 0; row < music::ROWS_PER_PATTERN; ++row)
+            for (int ch = 0; ch < music::CHANNEL_COUNT; ++ch) {
                 const Cell c = f.cell(f.orders[o], row, ch);
                 if (c.effect == 0 && c.param == 0) continue;
                 found.insert(effect_code(c.effect, c.param));
@@ -56,35 +56,34 @@ std::set<int> effects_played(const ModuleFile& f) {
 
 TEST(Songs, SitAtTheProgramsOffsetsWithinTheirRoom) {
     const auto& file = song_file();
-    for (int i = 0; i < SONG_COUNT; ++i) {
+    for (int i = 0; i < music::SONG_COUNT; ++i) {
         SCOPED_TRACE(i + 1);
-        EXPECT_EQ(SONG_OFFSETS[i], ::music::SONG_OFFSETS[i]);
         const ModuleFile f = parsed(i);
         EXPECT_EQ("8CHN", f.signature);
         EXPECT_EQ(songs()[i].module.title, f.title);
         // Header, patterns and the stored sample bytes make up the whole module.
         size_t sample_bytes = 0;
         for (const auto& s : f.slots) sample_bytes += s.data.size();
-        EXPECT_EQ(f.total_bytes, HEADER_BYTES + f.pattern_count * 2048u + sample_bytes);
+        EXPECT_EQ(f.total_bytes, music::MODULE_HEADER_BYTES + f.pattern_count * 2048u + sample_bytes);
         EXPECT_EQ(f.total_bytes, write_module(songs()[i].module).size());
         // Well inside the room before the next song, and nothing but zeros after it.
-        if (i + 1 < SONG_COUNT) {
+        if (i + 1 < music::SONG_COUNT) {
             EXPECT_LT(f.total_bytes, room_of(i) * 3 / 4);
-            const auto* after = file.data() + SONG_OFFSETS[i] + f.total_bytes;
-            EXPECT_TRUE(std::all_of(after, file.data() + SONG_OFFSETS[i + 1],
+            const auto* after = file.data() + music::SONG_OFFSETS[i] + f.total_bytes;
+            EXPECT_TRUE(std::all_of(after, file.data() + music::SONG_OFFSETS[i + 1],
                                     [](uint8_t b) { return b == 0; }));
         }
     }
-    EXPECT_EQ(song_file().size(), SONG_OFFSETS[6] + parsed(6).total_bytes);
+    EXPECT_EQ(song_file().size(), music::SONG_OFFSETS[6] + parsed(6).total_bytes);
 }
 
 TEST(Songs, KeepToWhatThePlayerTakes) {
-    for (int i = 0; i < SONG_COUNT; ++i) {
+    for (int i = 0; i < music::SONG_COUNT; ++i) {
         SCOPED_TRACE(i + 1);
         const ModuleFile f = parsed(i);
         EXPECT_LE(f.pattern_count * 2048, 200 * 1024);
         EXPECT_GE(f.song_length, 1);
-        for (int s = 0; s < SLOT_COUNT; ++s) {
+        for (int s = 0; s < music::SAMPLE_SLOTS; ++s) {
             const auto& slot = f.slots[s];
             EXPECT_TRUE(slot.length_words == 0 || slot.length_words > 2) << "slot " << s;
             EXPECT_LT(slot.length_words, 32768);
@@ -96,8 +95,8 @@ TEST(Songs, KeepToWhatThePlayerTakes) {
             }
         }
         for (int p = 0; p < f.pattern_count; ++p)
-            for (int row = 0; row < ROWS; ++row)
-                for (int ch = 0; ch < PLAYER_CHANNELS; ++ch) {
+            for (int row = 0; row < music::ROWS_PER_PATTERN; ++row)
+                for (int ch = 0; ch < music::CHANNEL_COUNT; ++ch) {
                     const Cell c = f.cell(p, row, ch);
                     if (c.period) {
                         EXPECT_GE(note_of_period(c.period), 0) << p << " " << row;
@@ -109,7 +108,7 @@ TEST(Songs, KeepToWhatThePlayerTakes) {
         // The first row sets the song's tempo (2 x tempo / 5 ticks a second) at speed 6.
         const std::set<int> first_row = [&] {
             std::set<int> params;
-            for (int ch = 0; ch < PLAYER_CHANNELS; ++ch) {
+            for (int ch = 0; ch < music::CHANNEL_COUNT; ++ch) {
                 const Cell c = f.cell(f.orders[0], 0, ch);
                 if (c.effect == 0xF) params.insert(c.param);
             }
@@ -134,7 +133,7 @@ TEST(Songs, EachDiffersInTempoAndKey) {
 
 TEST(Songs, UseTheEffectsTheySayAndTogetherAllThePlayerActsOn) {
     std::set<int> all;
-    for (int i = 0; i < SONG_COUNT; ++i) {
+    for (int i = 0; i < music::SONG_COUNT; ++i) {
         SCOPED_TRACE(i + 1);
         const std::set<int> said(songs()[i].effects.begin(), songs()[i].effects.end());
         EXPECT_EQ(said, effects_played(parsed(i)));
@@ -147,7 +146,7 @@ TEST(Songs, UseTheEffectsTheySayAndTogetherAllThePlayerActsOn) {
 
 // A loop's last byte leads into its first as smoothly as the loop's own steps do.
 TEST(Songs, SampleLoopsJoinWithoutAStep) {
-    for (int i = 0; i < SONG_COUNT; ++i)
+    for (int i = 0; i < music::SONG_COUNT; ++i)
         for (const Sample& s : songs()[i].module.samples) {
             if (s.loop_length <= 2) continue;
             SCOPED_TRACE(s.name);
@@ -169,26 +168,26 @@ struct EngineRun {
         t.dir.write("kor004.dat", song_file());
         m.available = true;
         m.card_port = 0x240;
-        ::music::init_card(m, 0x240);
-        ::music::load_song(m, "kor004.dat", SONG_OFFSETS[song]);
+        music::init_card(m, 0x240);
+        music::load_song(m, "kor004.dat", music::SONG_OFFSETS[song]);
     }
     test_support::TestPc t;
-    ::music::Music m{*t.pc};
+    music::Music m{*t.pc};
 };
 
 TEST(Songs, LoadAndPlayMinutesBeforeLoopingBack) {
-    for (int i = 0; i < SONG_COUNT; ++i) {
+    for (int i = 0; i < music::SONG_COUNT; ++i) {
         SCOPED_TRACE(i + 1);
         EngineRun r(i);
-        ASSERT_EQ(::music::LOAD_OK, r.m.song.status);
-        ::music::start_playback(r.m);
+        ASSERT_EQ(music::LOAD_OK, r.m.song.status);
+        music::start_playback(r.m);
         // Follow the order positions tick by tick until the song comes back to one it has
         // played: a pass lasts well over a minute, and the song goes on from there.
         double seconds = 0;
         std::set<int> seen;
         int previous = -1, returned_to = -1;
         while (seconds < 600 && returned_to < 0) {
-            ::music::song_tick(r.m);
+            music::song_tick(r.m);
             seconds += 4294967296.0 / (r.m.player.tick_step * 1000.15);
             const int position = r.m.player.order_position;
             if (position != previous && seen.count(position)) returned_to = position;
@@ -203,9 +202,9 @@ TEST(Songs, LoadAndPlayMinutesBeforeLoopingBack) {
 
 TEST(Songs, NoClippingAndEvenLoudnessThroughTheSoundChip) {
     std::vector<double> rms_db;
-    for (int i = 0; i < SONG_COUNT; ++i) {
+    for (int i = 0; i < music::SONG_COUNT; ++i) {
         EngineRun r(i);
-        ::music::start_playback(r.m);
+        music::start_playback(r.m);
         std::vector<int16_t> pcm(2 * 60 * platform::AUDIO_RATE);
         for (size_t at = 0; at < pcm.size(); at += 2 * 480)
             r.t.pc->render_audio(pcm.data() + at, 480);
@@ -225,7 +224,7 @@ TEST(Songs, NoClippingAndEvenLoudnessThroughTheSoundChip) {
 TEST(Songs, StandardPlayersOpenThemWithEightChannels) {
     if (!std::filesystem::exists("/usr/bin/openmpt123")) GTEST_SKIP() << "openmpt123 missing";
     test_support::TempDir dir;
-    for (int i = 0; i < SONG_COUNT; ++i) {
+    for (int i = 0; i < music::SONG_COUNT; ++i) {
         const auto path = dir.path() / ("song" + std::to_string(i + 1) + ".mod");
         dir.write(path.filename().string(), write_module(songs()[i].module));
         const auto info = dir.path() / "info.txt";
@@ -240,4 +239,4 @@ TEST(Songs, StandardPlayersOpenThemWithEightChannels) {
 }
 
 }  // namespace
-}  // namespace issue::music
+}  // namespace issue::songs
