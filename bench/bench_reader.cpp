@@ -9,7 +9,6 @@
 #include "reader/article.h"
 #include "reader/page_renderer.h"
 #include "reader/pictures.h"
-#include "shell/magazine.h"
 #include "tests/support/test_pc.h"
 
 namespace {
@@ -18,22 +17,23 @@ void BM_RenderPageWithPictures(benchmark::State& state) {
     platform::MachineProfile profile;
     profile.granularity = static_cast<uint16_t>(state.range(0));
     test_support::TestPc test_pc(profile);
-    auto mag = std::make_unique<shell::Magazine>(*test_pc.pc);
-    mag->display.window_step = static_cast<uint16_t>(64 / profile.granularity);
+    display::Display display(*test_pc.pc);
+    auto data = std::make_unique<reader::ReaderData>();
+    display.window_step = static_cast<uint16_t>(64 / profile.granularity);
     test_pc.pc->vbe_set_mode(0x101);
     test_pc.dir.write("kor003.dat", std::vector<uint8_t>(reader::SMALL_PICTURE_BYTES, 77));
     test_pc.dir.write("kor002.dat", std::vector<uint8_t>(reader::LARGE_PICTURE_BYTES, 88));
 
     std::mt19937 random(3);
     for (uint32_t i = 0; i < reader::PLANE_BYTES; ++i) {
-        mag->reader.char_plane[i] = static_cast<uint8_t>(random() % 128);
-        mag->reader.colour_plane[i] = static_cast<uint8_t>(random() % 16);
+        data->char_plane[i] = static_cast<uint8_t>(random() % 128);
+        data->colour_plane[i] = static_cast<uint8_t>(random() % 16);
     }
-    mag->reader.char_plane[80 * 6 + 32] = 0x80;  // small picture over the first window boundary
-    mag->reader.char_plane[80 * 2 + 10] = 0x90;  // large picture
+    data->char_plane[80 * 6 + 32] = 0x80;  // small picture over the first window boundary
+    data->char_plane[80 * 2 + 10] = 0x90;  // large picture
     for (auto _ : state) {
-        reader::render_page(mag->display, mag->reader, 0);
-        reader::draw_page_pictures(mag->display, mag->reader, 0);
+        reader::render_page(display, *data, 0);
+        reader::draw_page_pictures(display, *data, 0);
         benchmark::DoNotOptimize(test_pc.pc->video_memory()[0]);
     }
 }

@@ -20,7 +20,7 @@ struct Menu {
 
 void BM_CopyMenuScreen(benchmark::State& state) {
     Menu m;
-    for (auto _ : state) shell::copy_menu_screen(*m.mag);
+    for (auto _ : state) display::copy_menu_screen(m.mag->display, m.mag->cache);
 }
 BENCHMARK(BM_CopyMenuScreen)->Unit(benchmark::kMicrosecond);
 

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     f.pc->vbe_set_mode(0x101);
     try {
         shell::fill_screen_cache(*mag);
-        shell::copy_menu_screen(*mag);
+        display::copy_menu_screen(mag->display, mag->cache);
     } catch (const platform::ProgramExit&) {
         // a file too short ends the run with its message
     }

@@ -3,10 +3,9 @@
 // entry ends, until the input is used up. Every vote file written must be whole.
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 
+#include "display/display.h"
 #include "fuzz/fuzz_pc.h"
-#include "shell/magazine.h"
 #include "voting/voting.h"
 
 namespace {
@@ -30,9 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         while (pc.key_buffer_size() == 0 && next < size) pc.key_event(data[next++]);
         if (pc.key_buffer_size() == 0 && next >= size) throw platform::HostStop{0, ""};
     };
-    auto mag = std::make_unique<shell::Magazine>(*f.pc);
+    display::Display display(*f.pc);
+    voting::VoteForm form = voting::make_vote_form();
     try {
-        for (;;) voting::run_vote_editor(*mag);
+        for (;;) voting::run_vote_editor(*f.pc, display, form);
     } catch (const platform::HostStop&) {
     }
     check_vote_files();

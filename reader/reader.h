@@ -1,11 +1,14 @@
 // The article reader: loads the article of the menu's item, shows its pages with the button bar
-// below them, lets the mouse page through it, and hands back to the menu.
+// below them, lets the mouse page through it, and returns when it is left.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
-#include "shell/magazine.h"
+#include "display/display.h"
+#include "display/screen_cache.h"
+#include "platform/pc.h"
+#include "reader/reader_state.h"
 
 namespace reader {
 
@@ -29,11 +32,11 @@ constexpr uint8_t BUTTON_LEAVE = 2;
 
 constexpr uint16_t READER_MOUSE_Y = 50;
 constexpr uint32_t BAR_START = 256640;   // ScreenAddress of the ReaderBar: line 401, x 0
-constexpr uint16_t FIRST_BAR_PAGE = 20;  // the ReaderBar in cache pages 20..23
-constexpr uint16_t BAR_PAGE_COUNT = 4;
 constexpr uint8_t ESC_PRESS_CODE = 1;
 
-// Runs the reader for the menu's item_index; returns show_menu when the reader is left.
-shell::Screen run_reader(shell::Magazine& mag);
+// Runs the reader on article item_index (the menu's item) with the ReaderBar from the screen
+// cache, until the reader is left; the screen is then faded to black.
+void run_reader(platform::Pc& pc, display::Display& display, ReaderData& data,
+                display::EmsCache& cache, uint16_t item_index);
 
 }  // namespace reader

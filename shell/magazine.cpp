@@ -18,8 +18,14 @@ int run_magazine(platform::Pc& pc) {
         switch (next) {
             case Screen::enter_menu: next = enter_menu(*mag); break;
             case Screen::show_menu: next = show_menu(*mag); break;
-            case Screen::reader: next = reader::run_reader(*mag); break;
-            case Screen::vote_editor: next = voting::run_vote_editor(*mag); break;
+            case Screen::reader:
+                reader::run_reader(pc, mag->display, mag->reader, mag->cache, mag->menu.item_index);
+                next = Screen::show_menu;
+                break;
+            case Screen::vote_editor:
+                voting::run_vote_editor(pc, mag->display, mag->vote);
+                next = Screen::enter_menu;
+                break;
             case Screen::shut_down: next = shut_down(*mag); break;
         }
     }

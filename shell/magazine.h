@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "display/display.h"
+#include "display/screen_cache.h"
 #include "music/music.h"
 #include "platform/pc.h"
 #include "reader/reader_state.h"
@@ -14,17 +15,10 @@
 
 namespace shell {
 
-constexpr uint16_t CACHE_PAGES = 64;
 constexpr uint8_t MENU_VOTE_COLOUR = 41;
 constexpr uint8_t MENU_EXIT_COLOUR = 49;
 
 using TextScreen = std::array<uint8_t, platform::TEXT_MEMORY_BYTES>;
-
-struct EmsCache {
-    uint16_t frame_segment = 0;
-    uint16_t handle = 0;
-    uint16_t page = 0;
-};
 
 struct MenuState {
     uint8_t highlight_colour = 32;
@@ -38,7 +32,7 @@ struct Magazine {
     explicit Magazine(platform::Pc& pc_);
     platform::Pc& pc;
     display::Display display;
-    EmsCache cache;
+    display::EmsCache cache;
     MenuState menu;
     TextScreen intro_screen;  // IntroScreen; later receives the end screen
     reader::ReaderData reader;

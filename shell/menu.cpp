@@ -26,7 +26,7 @@ Screen enter_menu(Magazine& mag) {
 Screen show_menu(Magazine& mag) {
     platform::Pc& pc = mag.pc;
     MenuState& m = mag.menu;
-    copy_menu_screen(mag);
+    display::copy_menu_screen(mag.display, mag.cache);
     mag.display.fade_to_palette(display::MENU_PALETTE);
     pc.mouse_set_position(m.saved_mouse_x, m.saved_mouse_y);
     pc.dac_write(m.highlight_colour, HIGHLIGHT_RGB[0], HIGHLIGHT_RGB[1], HIGHLIGHT_RGB[2]);

@@ -10,8 +10,8 @@ namespace shell {
 // Start-up: the hardware checks, the intro screen, the cache, the space bar, the music.
 Screen start_up(Magazine& mag);
 
+// Fills the screen cache from the screen file; stops the program when it cannot.
 void fill_screen_cache(Magazine& mag);
-void copy_menu_screen(Magazine& mag);
 
 Screen enter_menu(Magazine& mag);
 Screen show_menu(Magazine& mag);

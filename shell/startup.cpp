@@ -52,7 +52,7 @@ Screen start_up(Magazine& mag) {
     if (step == 0) stop(pc, BAD_GRANULARITY);
     mag.display.window_step = step;
     if (!pc.ems_present()) stop(pc, NO_EMM);
-    if (pc.ems_free_pages() < CACHE_PAGES) stop(pc, FEW_PAGES);
+    if (pc.ems_free_pages() < display::CACHE_PAGES) stop(pc, FEW_PAGES);
     if (pc.mouse_reset() == 0) stop(pc, NO_MOUSE);
     pc.mouse_set_range(0, 0, 400);
     pc.mouse_set_range(1, 0, 400);

@@ -93,9 +93,7 @@ FieldEnd edit_sender_field(platform::Pc& pc, VoteForm& form) {
     }
 }
 
-shell::Screen run_sender_entry(shell::Magazine& mag) {
-    platform::Pc& pc = mag.pc;
-    VoteForm& form = mag.vote;
+void run_sender_entry(platform::Pc& pc, VoteForm& form) {
     for (int row : {FILE_NAME_ROW, HANDLE_ROW, GROUP_ROW}) {
         form.base_column = SENDER_FIELD_COLUMN;
         form.base_row = static_cast<uint16_t>(row);
@@ -108,14 +106,13 @@ shell::Screen run_sender_entry(shell::Magazine& mag) {
             cell[1] = LABEL_ATTRIBUTE;
         }
         place_form_cursor(pc, form);
-        if (edit_sender_field(pc, form) == FieldEnd::abandoned) return shell::Screen::enter_menu;
+        if (edit_sender_field(pc, form) == FieldEnd::abandoned) return;
     }
     // Each field is its eight cells as they stand now, wherever the cursor was left.
     copy_field(pc, FILE_NAME_ROW, form.file_name.data());
     copy_field(pc, HANDLE_ROW, form.sheet.data() + HANDLE_OFFSET);
     copy_field(pc, GROUP_ROW, form.sheet.data() + GROUP_OFFSET);
     write_vote_file(pc, form);
-    return shell::Screen::enter_menu;
 }
 
 std::optional<std::string> vote_file_dos_name(const std::array<uint8_t, FILE_NAME_BYTES>& name) {

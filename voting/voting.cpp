@@ -104,11 +104,9 @@ void edit_form(platform::Pc& pc, VoteForm& form, platform::KeyPress key) {
 
 }  // namespace
 
-shell::Screen run_vote_editor(shell::Magazine& mag) {
-    platform::Pc& pc = mag.pc;
-    VoteForm& form = mag.vote;
+void run_vote_editor(platform::Pc& pc, display::Display& display, VoteForm& form) {
     pc.wait_retrace();
-    mag.display.fade_to_black();
+    display.fade_to_black();
     // The text screen itself is the editing surface; the cursor is left visible on it.
     pc.show_text_screen(form.form_screen());
     // The sender entry of an earlier visit left the cursor fields on its own rows: start
@@ -120,7 +118,7 @@ shell::Screen run_vote_editor(shell::Magazine& mag) {
         edit_form(pc, form, key);
     }
     save_and_clear_form(pc, form);
-    return run_sender_entry(mag);
+    run_sender_entry(pc, form);
 }
 
 }  // namespace voting

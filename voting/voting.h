@@ -6,14 +6,16 @@
 #include <optional>
 #include <string>
 
-#include "shell/magazine.h"
+#include "display/display.h"
+#include "platform/pc.h"
 #include "voting/vote_form.h"
 
 namespace voting {
 
 // The vote item of the menu: the form in 80x50 text mode, edited until Esc, then the sender
-// entry. Returns to the menu's full entry whether a vote file was written or not.
-shell::Screen run_vote_editor(shell::Magazine& mag);
+// entry. Returns when the entry has ended, whether a vote file was written or not; the screen
+// is then in text mode.
+void run_vote_editor(platform::Pc& pc, display::Display& display, VoteForm& form);
 
 // The text cursor to the form's current cell, and that cell's character byte in text memory.
 void place_form_cursor(platform::Pc& pc, const VoteForm& form);
@@ -25,7 +27,7 @@ uint8_t* cell_under_cursor(platform::Pc& pc, const VoteForm& form);
 void save_and_clear_form(platform::Pc& pc, VoteForm& form);
 // Asks for the file name, handle and group, then writes the vote file; Esc in any field ends
 // the entry with nothing written.
-shell::Screen run_sender_entry(shell::Magazine& mag);
+void run_sender_entry(platform::Pc& pc, VoteForm& form);
 
 enum class FieldEnd { finished, abandoned };
 // Edits the eight cells of the field at base_column/base_row.

@@ -1,5 +1,5 @@
 // Shared pieces of the reader tests: packing planes, a flat 640-wide reference drawing of pages
-// and pictures, and a magazine on a stand-in PC with a given window granularity.
+// and pictures, and the reader's pieces on a stand-in PC with a given window granularity.
 #pragma once
 
 #include <algorithm>
@@ -12,7 +12,7 @@
 #include "reader/glyph_sheet.h"
 #include "reader/page_renderer.h"
 #include "reader/reader_state.h"
-#include "shell/magazine.h"
+#include "display/screen_cache.h"
 #include "tests/support/test_pc.h"
 
 namespace reader_test {
@@ -67,11 +67,12 @@ inline void draw_picture_flat(Flat& flat, const std::vector<uint8_t>& picture, i
     }
 }
 
-// A magazine on a stand-in PC whose window granularity is granularity_kb.
+// The display, the reader's data and a screen cache on a stand-in PC whose window granularity
+// is granularity_kb.
 struct ReaderPc {
     explicit ReaderPc(uint16_t granularity_kb = 64)
-        : test_pc(profile(granularity_kb)), mag(std::make_unique<shell::Magazine>(*test_pc.pc)) {
-        mag->display.window_step = static_cast<uint16_t>(64 / granularity_kb);
+        : test_pc(profile(granularity_kb)), screen(*test_pc.pc), reader_data(std::make_unique<reader::ReaderData>()) {
+        screen.window_step = static_cast<uint16_t>(64 / granularity_kb);
         pc().vbe_set_mode(0x101);
     }
     static platform::MachineProfile profile(uint16_t granularity_kb) {
@@ -80,8 +81,8 @@ struct ReaderPc {
         return p;
     }
     platform::Pc& pc() { return *test_pc.pc; }
-    display::Display& display() { return mag->display; }
-    reader::ReaderData& data() { return mag->reader; }
+    display::Display& display() { return screen; }
+    reader::ReaderData& data() { return *reader_data; }
 
     // Fills all five windows of video memory with SENTINEL through the window.
     void fill_video(uint8_t value = SENTINEL) {
@@ -96,7 +97,9 @@ struct ReaderPc {
     }
 
     test_support::TestPc test_pc;
-    std::unique_ptr<shell::Magazine> mag;
+    display::Display screen;
+    std::unique_ptr<reader::ReaderData> reader_data;
+    display::EmsCache cache;
 };
 
 // The first address where two images differ, or -1.

@@ -48,8 +48,8 @@ struct ReaderRun {
         platform::Pc& pc = rpc.pc();
         pc.mouse_reset();
         pc.mouse_set_range(0, 0, 400);
-        const auto handle = pc.ems_allocate(shell::CACHE_PAGES);
-        rpc.mag->cache.handle = *handle;
+        const auto handle = pc.ems_allocate(display::CACHE_PAGES);
+        rpc.cache.handle = *handle;
         for (uint16_t page = 20; page < 24; ++page) {
             pc.ems_map_page(1, page, *handle);
             for (uint32_t i = 0; i < platform::EMS_PAGE_BYTES; ++i) {
@@ -57,7 +57,6 @@ struct ReaderRun {
             }
         }
         pc.ems_map_page(1, 0, *handle);
-        rpc.mag->menu.item_index = 0;
         rpc.test_pc.host.on_retrace = [this](platform::Pc& p) {
             ++frame;
             auto it = actions.find(frame);
@@ -96,9 +95,9 @@ struct ReaderRun {
         const auto& d = dacs.at(f);
         return {d[3 * entry], d[3 * entry + 1], d[3 * entry + 2]};
     }
-    shell::Screen run() {
+    void run() {
         frame = 0;
-        return reader::run_reader(*rpc.mag);
+        reader::run_reader(rpc.pc(), rpc.display(), rpc.data(), rpc.cache, 0);
     }
     // The page's text as it should stand on lines 0..399.
     Flat page_image(uint16_t p) {
@@ -134,7 +133,7 @@ TEST(RunReader, EntryBuildsTheScreenAndEscLeaves) {
     r.rpc.fill_video();
     r.snapshot(FIRST_POLL);
     r.escape(FIRST_POLL);
-    EXPECT_EQ(r.run(), shell::Screen::show_menu);
+    r.run();
     EXPECT_EQ(r.frame, FIRST_POLL + 64);
 
     // Page 0 on lines 0..399, line 400 cleared, the bar from line 401 on (65536 bytes, past the
@@ -145,7 +144,7 @@ TEST(RunReader, EntryBuildsTheScreenAndEscLeaves) {
                             [](uint8_t b) { return b == 0; }));
     for (uint32_t i = 0; i < 65536; ++i) ASSERT_EQ(screen[256640 + i], bar_byte(i)) << i;
     EXPECT_EQ(screen[256640 + 65536], reader_test::SENTINEL);
-    EXPECT_EQ(r.rpc.mag->cache.page, 24);
+    EXPECT_EQ(r.rpc.cache.page, 24);
 
     r.expect_markers(FIRST_POLL, 1, "on entry");
     EXPECT_EQ(r.dac(FIRST_POLL, 250), IDLE);
@@ -249,7 +248,7 @@ TEST(RunReader, PreviousPageRefusedTurnsAndTheHighlightSteps) {
     r.buttons(f + 6, 3);  // nor both together
     r.snapshot(f + 7);
     r.buttons(f + 7, 1);  // leave
-    EXPECT_EQ(r.run(), shell::Screen::show_menu);
+    r.run();
     EXPECT_EQ(r.frame, f + 7 + 64);
 
     EXPECT_EQ(r.mice.at(FIRST_POLL + 1).y, reader::READER_MOUSE_Y);
@@ -277,7 +276,7 @@ TEST(RunReader, MissingArticleFileShowsBlankPages) {
     const uint64_t turned = FIRST_POLL + 1 + TURN;
     r.snapshot(turned);
     r.escape(turned);
-    EXPECT_EQ(r.run(), shell::Screen::show_menu);
+    r.run();
     const Flat& screen = r.screens.at(turned);
     EXPECT_TRUE(
         std::all_of(screen.begin(), screen.begin() + 256640, [](uint8_t b) { return b == 0; }));

@@ -70,7 +70,7 @@ TEST(ScreenCache, MenuCopyShowsTheMenuPictureOnEveryCall) {
     platform::Pc& pc = *f.t.pc;
     pc.vbe_set_mode(0x101);
     for (int call = 0; call < 2; ++call) {
-        shell::copy_menu_screen(*f.mag);
+        display::copy_menu_screen(f.mag->display, f.mag->cache);
         const uint8_t* video = pc.video_memory();
         for (uint32_t i = 306560; i < 307200; ++i) ASSERT_EQ(static_cast<uint8_t>(i * 7 % 251), video[i]);
         EXPECT_EQ(0, video[0]);

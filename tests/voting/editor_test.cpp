@@ -24,10 +24,10 @@ struct EditCase {
 
 TEST(VoteEditor, OpensTheFormInFiftyRowsWithTheCursorInBoxZero) {
     VoteSession s;
-    s.mag->display.work.fill(40);
+    s.display.work.fill(40);
     ASSERT_FALSE(s.run());
     // The menu faded out first: 64 steps, each one retrace.
-    EXPECT_EQ(0, s.mag->display.work[0]);
+    EXPECT_EQ(0, s.display.work[0]);
     EXPECT_GE(s.t.host.retraces, 65u);
     EXPECT_EQ(platform::VideoMode::text, s.t.pc->video_mode());
     EXPECT_EQ(50, s.t.pc->text_rows());
@@ -113,13 +113,12 @@ TEST(VoteEditor, EntriesSurviveAnAbandonedSenderEntry) {
     s.press("esc");  // leaves the editor
     s.press("esc");  // abandons the file name
     ASSERT_TRUE(s.run());
-    EXPECT_EQ(shell::Screen::enter_menu, s.next);
     EXPECT_TRUE(s.files().empty());
-    EXPECT_EQ('A', s.mag->vote.form_screen()[(6 * 80 + 20) * 2]);
+    EXPECT_EQ('A', s.vote.form_screen()[(6 * 80 + 20) * 2]);
 
     // The next visit shows the entries and starts in the box that was left.
     ASSERT_FALSE(s.run());
-    EXPECT_EQ(0, std::memcmp(s.mag->vote.form_screen(), s.t.pc->text_memory(), 8000));
+    EXPECT_EQ(0, std::memcmp(s.vote.form_screen(), s.t.pc->text_memory(), 8000));
     EXPECT_EQ('y', s.cell(6, 24)[0]);
     EXPECT_EQ(5, s.t.pc->cursor_row());
     EXPECT_EQ(20, s.t.pc->cursor_column());

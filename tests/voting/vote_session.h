@@ -1,14 +1,13 @@
-// A magazine run that enters the vote form with keys fed in as a user would type them.
+// The vote form entered on a stand-in PC, with keys fed in as a user would type them.
 #pragma once
 
 #include <deque>
 #include <filesystem>
-#include <memory>
 #include <set>
 #include <string>
 
+#include "display/display.h"
 #include "platform/keyboard.h"
-#include "shell/magazine.h"
 #include "tests/support/test_pc.h"
 #include "voting/voting.h"
 
@@ -19,7 +18,7 @@ struct WaitingForKey {};
 
 class VoteSession {
 public:
-    VoteSession() : mag(std::make_unique<shell::Magazine>(*t.pc)) {
+    VoteSession() : display(*t.pc), vote(voting::make_vote_form()) {
         t.host.on_retrace = [this](platform::Pc& pc) { feed(pc); };
     }
 
@@ -43,12 +42,12 @@ public:
                               platform::key_by_name(name)->extended);
     }
 
-    // Enters the vote form from the menu's graphics mode. True when the form handed over to
-    // the menu, false when it stopped waiting for a key after the last queued one.
+    // Enters the vote form from the menu's graphics mode. True when the form has ended, false
+    // when it stopped waiting for a key after the last queued one.
     bool run() {
         t.pc->vbe_set_mode(0x101);
         try {
-            next = voting::run_vote_editor(*mag);
+            voting::run_vote_editor(*t.pc, display, vote);
             return true;
         } catch (const WaitingForKey&) {
             return false;
@@ -66,9 +65,9 @@ public:
     }
 
     test_support::TestPc t;
-    std::unique_ptr<shell::Magazine> mag;
+    display::Display display;
+    voting::VoteForm vote;
     std::deque<platform::TypedKey> queue;
-    shell::Screen next = shell::Screen::shut_down;
 
 private:
     void feed(platform::Pc& pc) {
