@@ -110,9 +110,9 @@ void effect_row_start(Music& m, ChannelState& ch) {
     const uint8_t xx = ch.param, x = xx >> 4, y = xx & 0x0F;
     PlayerState& pl = m.player;
     switch (ch.effect) {
-    case 0x0: {  // arpeggio
+    case 0x0: {  // arpeggio: the note is found in the channel's own finetune row
         const PeriodRow& row = PERIOD_TABLE[ch.finetune];
-        const int n = note_index(ch.period);
+        const int n = note_in_row(row, ch.period);
         ch.arpeggio_periods = {row[n], row[std::min(n + x, NOTE_COUNT - 1)],
                                row[std::min(n + y, NOTE_COUNT - 1)]};
         break;

@@ -107,6 +107,23 @@ constexpr uint8_t note_index(uint16_t period) {
     return period < NOTE_INDEX_PERIODS ? NOTE_INDEX_TABLE[period] : 0;
 }
 
+// The note of a period within one finetune row: the largest note whose period in that row is
+// at least it, note 0 for periods above the row's lowest note. For row 0 and periods 0..856
+// this is NoteIndexTable.
+constexpr uint8_t note_in_row(const PeriodRow& row, uint16_t period) {
+    uint8_t n = 0;
+    for (uint8_t k = 1; k < NOTE_COUNT && row[k] >= period; ++k) n = k;
+    return n;
+}
+
+static_assert([] {
+    for (uint16_t p = 0; p < NOTE_INDEX_PERIODS; ++p)
+        if (note_in_row(PERIOD_TABLE[0], p) != NOTE_INDEX_TABLE[p]) return false;
+    for (const PeriodRow& row : PERIOD_TABLE)
+        for (int k = 1; k < NOTE_COUNT; ++k)
+            if (row[k] >= row[k - 1]) return false;
+    return true;
+}());
 static_assert(PERIOD_TABLE[8][10] == 504 && PERIOD_TABLE[13][17] == 338);
 static_assert(NOTE_INDEX_TABLE[856] == 0 && NOTE_INDEX_TABLE[809] == 0 &&
               NOTE_INDEX_TABLE[808] == 1);

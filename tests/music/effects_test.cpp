@@ -59,6 +59,20 @@ const EffectCase CASES[] = {
          EXPECT_EQ(t[2].frequency, r.freq(113));
          EXPECT_EQ(t[3].frequency, r.freq(120));
      }},
+    {"arpeggio on a finetune -2 sample steps from its own row's note",
+     {{2, 428, 0, 0x4C}},
+     [](const Ticks& t, const MusicRig& r) {
+         EXPECT_EQ(t[0].period, 434);
+         EXPECT_EQ(frequencies(t), (std::vector<uint16_t>{r.freq(434), r.freq(345), r.freq(217),
+                                                          r.freq(434), r.freq(345), r.freq(217)}));
+     }},
+    {"arpeggio on a finetune -8 sample: 678 is note 5 of its row",
+     {{3, 640, 0, 0x30}},
+     [](const Ticks& t, const MusicRig& r) {
+         EXPECT_EQ(t[0].period, 678);
+         EXPECT_EQ(t[1].frequency, r.freq(570));
+         EXPECT_EQ(t[2].frequency, r.freq(678));
+     }},
     {"after an arpeggio its last frequency sounds on",
      {{1, 428, 0, 0x37}, {0, 0, 0, 0}},
      [](const Ticks& t, const MusicRig& r) {
@@ -203,6 +217,8 @@ TEST(Effects, Table) {
         MusicRig r;
         ModuleWriter w;
         w.sample(1, 4096).volume = 32;
+        w.sample(2, 4096).finetune = 14;  // -2
+        w.sample(3, 4096).finetune = 8;   // -8
         for (size_t row = 0; row < c.rows.size(); ++row) {
             const Cell& cell = c.rows[row];
             w.cell(0, static_cast<int>(row), 0, cell.sample, cell.period, cell.effect, cell.param);
