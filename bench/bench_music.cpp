@@ -6,14 +6,12 @@
 #include <chrono>
 #include <vector>
 
-#include "music/card.h"
-#include "music/player.h"
+#include "music/offline_song.h"
 #include "tests/music/module_writer.h"
 #include "tests/support/test_pc.h"
 
 namespace {
 
-constexpr uint16_t CARD_PORT = 0x240;
 constexpr int SONG_SECONDS = 60;
 
 // Eight busy channels: a note on every channel every other row, looping samples, and the
@@ -44,22 +42,15 @@ std::vector<uint8_t> busy_song() {
     return w.bytes();
 }
 
+// The busy song loaded and started on a PC of its own.
 struct Player {
     Player() {
-        t.dir.write("kor004.dat", busy_song());
-        t.pc->resize_program_memory(21250);
-        m.available = true;
-        m.card_port = CARD_PORT;
-        music::init_card(m, CARD_PORT);
-        music::load_song(m, "kor004.dat", 0);
-        music::start_playback(m);
+        dir.write("kor004.dat", busy_song());
+        song.load("kor004.dat");
+        song.start();
     }
-    ~Player() {
-        music::stop_playback(m);
-        music::free_song(m);
-    }
-    test_support::TestPc t;
-    music::Music m{*t.pc};
+    test_support::TempDir dir;
+    music::OfflineSong song{dir.path()};
 };
 
 void BM_SongRenderedOffline(benchmark::State& state) {
@@ -67,7 +58,7 @@ void BM_SongRenderedOffline(benchmark::State& state) {
     for (auto _ : state) {
         Player p;
         for (int i = 0; i < SONG_SECONDS * platform::AUDIO_RATE / 480; ++i) {
-            p.t.pc->render_audio(chunk.data(), 480);
+            p.song.render(chunk.data(), 480);
         }
         benchmark::DoNotOptimize(chunk.data());
     }
@@ -101,10 +92,10 @@ void BM_WorstMusicInterrupt(benchmark::State& state) {
     for (auto _ : state) {
         Player p;
         TimedHandler timed;
-        timed.inner = p.t.pc->hook_timer_interrupt({&TimedHandler::run, &timed});
+        timed.inner = p.song.pc().hook_timer_interrupt({&TimedHandler::run, &timed});
         for (int i = 0; i < SONG_SECONDS * platform::AUDIO_RATE / 480; ++i)
-            p.t.pc->render_audio(chunk.data(), 480);
-        p.t.pc->hook_timer_interrupt(timed.inner);
+            p.song.render(chunk.data(), 480);
+        p.song.pc().hook_timer_interrupt(timed.inner);
         worst = std::max(worst, timed.worst_us);
         mean = timed.total_us / static_cast<double>(std::max(timed.calls, 1L));
     }

@@ -22,6 +22,9 @@ constexpr uint8_t MIX_MUSIC_ON = 1;
 constexpr uint8_t MIX_MUSIC_OFF = 3;
 constexpr uint32_t CARD_MEMORY_BYTES = 1u << 20;  // the card's sample memory, 1 MB
 constexpr uint32_t START_TICK_STEP = 214748364;   // 50 ticks per second at 1000 interrupts
+// The paragraphs the magazine keeps for its own program at start-up; the rest of conventional
+// memory is free for the song's patterns.
+constexpr uint16_t PROGRAM_PARAGRAPHS = 21250;
 
 enum LoadStatus : uint8_t { LOAD_OK = 0, LOAD_OPEN_FAILED = 1, LOAD_NO_MEMORY = 3 };
 enum Trigger : uint8_t { TRIGGER_NONE = 0, TRIGGER_SAMPLE = 1, TRIGGER_NOTE = 2 };

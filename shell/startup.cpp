@@ -6,8 +6,6 @@ namespace shell {
 
 namespace {
 
-constexpr uint16_t PROGRAM_PARAGRAPHS = 21250;
-
 constexpr const char* NO_VESA =
     "\r\n\nNo VESA-driver found!!!!\r\nPlease install a VESA-driver for you graphics-adapter....\r\n\n$";
 constexpr const char* BAD_GRANULARITY =
@@ -42,7 +40,7 @@ uint16_t window_step_for(uint16_t granularity) {
 
 Screen start_up(Magazine& mag) {
     platform::Pc& pc = mag.pc;
-    pc.resize_program_memory(PROGRAM_PARAGRAPHS);
+    pc.resize_program_memory(music::PROGRAM_PARAGRAPHS);
     pc.set_video_mode(3);
 
     uint8_t* info = mag.reader.read_buffer.data();

@@ -11,21 +11,11 @@
 #include <vector>
 
 #include "host/wav.h"
-#include "music/card.h"
-#include "music/player.h"
-#include "platform/host.h"
-#include "platform/pc.h"
+#include "music/offline_song.h"
 
 namespace {
 
-constexpr uint16_t CARD_PORT = 0x240;
 constexpr size_t CHUNK_FRAMES = platform::AUDIO_RATE / 100;  // 10 ms, as an audio device asks
-
-// The PC runs with no screen and no input: retraces and waits let nothing happen.
-class SilentHost : public platform::Host {
-public:
-    void retrace(platform::Pc&) override {}
-};
 
 void usage() {
     std::fputs(
@@ -98,22 +88,14 @@ int main(int argc, char** argv) {
 
     // The song file is opened as a DOS file of the PC's current directory.
     const std::filesystem::path path = std::filesystem::absolute(file);
-    SilentHost host;
-    platform::MachineProfile profile;
-    profile.gus_port = CARD_PORT;
-    platform::Pc pc(host, profile, path.parent_path(), {});
-    pc.resize_program_memory(21250);  // as the magazine leaves memory free for the song
-
-    music::Music m(pc);
-    m.available = true;
-    m.card_port = CARD_PORT;
-    music::init_card(m, CARD_PORT);
-    music::load_song(m, path.filename().c_str(), offset);
-    if (m.song.status == music::LOAD_OPEN_FAILED) {
+    music::OfflineSong player(path.parent_path());
+    music::Music& m = player.music();
+    const music::LoadStatus status = player.load(path.filename().string(), offset);
+    if (status == music::LOAD_OPEN_FAILED) {
         std::fprintf(stderr, "songrender: cannot open %s\n", file.c_str());
         return 1;
     }
-    if (m.song.status == music::LOAD_NO_MEMORY) {
+    if (status == music::LOAD_NO_MEMORY) {
         std::fprintf(stderr, "songrender: the song's %d patterns do not fit the PC's memory\n",
                      m.song.pattern_count);
         return 1;
@@ -124,14 +106,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "songrender: cannot write %s\n", out_path.c_str());
         return 1;
     }
-    music::start_playback(m);
+    player.start();
     const bool terminal = isatty(fileno(stderr));
     const size_t frames = static_cast<size_t>(seconds * platform::AUDIO_RATE + 0.5);
     std::vector<int16_t> chunk(2 * CHUNK_FRAMES);
     int shown = -1;
     for (size_t done = 0; done < frames;) {
         const size_t n = std::min(CHUNK_FRAMES, frames - done);
-        pc.render_audio(chunk.data(), n);
+        player.render(chunk.data(), n);
         wav.write(chunk.data(), n);
         done += n;
         const int second = static_cast<int>(done / platform::AUDIO_RATE);
@@ -141,8 +123,6 @@ int main(int argc, char** argv) {
                          second, seconds, m.player.order_position, m.player.row);
         }
     }
-    music::stop_playback(m);
-    music::free_song(m);
     if (terminal) std::fputc('\n', stderr);
     return 0;
 }

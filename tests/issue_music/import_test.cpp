@@ -6,8 +6,7 @@
 
 #include "issue/music/import.h"
 #include "issue/music/module.h"
-#include "music/card.h"
-#include "music/player.h"
+#include "music/offline_song.h"
 #include "tests/support/test_pc.h"
 
 namespace issue::songs {
@@ -101,14 +100,11 @@ TEST(Import, WidensEveryRowToEightChannelsKeepingItsCells) {
 TEST(Import, TheMagazineLoadsTheWidenedPatternsAsTheyAre) {
     const FourChannel in = tune();
     const ImportResult r = import_module(in.bytes());
-    test_support::TestPc t;
-    t.pc->resize_program_memory(21250);
-    music::Music m(*t.pc);
-    m.available = true;
-    music::init_card(m, 0x240);
-    t.dir.write("kor004.dat", r.module);
-    music::load_song(m, "kor004.dat", 0);
-    ASSERT_EQ(music::LOAD_OK, m.song.status);
+    test_support::TempDir dir;
+    dir.write("kor004.dat", r.module);
+    music::OfflineSong song(dir.path());
+    ASSERT_EQ(music::LOAD_OK, song.load("kor004.dat"));
+    const music::Music& m = song.music();
     ASSERT_EQ(2, m.song.pattern_count);
     EXPECT_EQ(0, std::memcmp(m.song.patterns, r.module.data() + music::MODULE_HEADER_BYTES, 2 * 2048));
     EXPECT_EQ(1200, m.song.samples[0].length);

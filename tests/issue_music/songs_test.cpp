@@ -11,6 +11,7 @@
 #include "issue/music/songs.h"
 #include "music/card.h"
 #include "music/engine.h"
+#include "music/offline_song.h"
 #include "music/player.h"
 #include "tests/support/test_pc.h"
 
@@ -164,15 +165,12 @@ TEST(Songs, ComposingAgainGivesTheSameBytes) { EXPECT_EQ(song_file(), compose_so
 // The songs through the magazine's own loader, player and sound chip.
 struct EngineRun {
     explicit EngineRun(int song) {
-        t.pc->resize_program_memory(21250);
-        t.dir.write("kor004.dat", song_file());
-        m.available = true;
-        m.card_port = 0x240;
-        music::init_card(m, 0x240);
-        music::load_song(m, "kor004.dat", music::SONG_OFFSETS[song]);
+        dir.write("kor004.dat", song_file());
+        offline.load("kor004.dat", music::SONG_OFFSETS[song]);
     }
-    test_support::TestPc t;
-    music::Music m{*t.pc};
+    test_support::TempDir dir;
+    music::OfflineSong offline{dir.path()};
+    music::Music& m = offline.music();
 };
 
 TEST(Songs, LoadAndPlayMinutesBeforeLoopingBack) {
@@ -207,7 +205,7 @@ TEST(Songs, NoClippingAndEvenLoudnessThroughTheSoundChip) {
         music::start_playback(r.m);
         std::vector<int16_t> pcm(2 * 60 * platform::AUDIO_RATE);
         for (size_t at = 0; at < pcm.size(); at += 2 * 480)
-            r.t.pc->render_audio(pcm.data() + at, 480);
+            r.offline.render(pcm.data() + at, 480);
         double peak = 0, sum = 0;
         for (int16_t v : pcm) {
             peak = std::max(peak, std::fabs(v / 32768.0));

@@ -132,7 +132,7 @@ TEST(Engine, ReadsTheFirstRowOnThe21stInterruptAndProgramsVoicesFourLater) {
     w.cell(0, 0, 0, 1, 428);
     r.load(w);
     music::start_playback(r.m);
-    EXPECT_EQ(r.t.pc->timer_divisor(), 1193);
+    EXPECT_EQ(r.pc.timer_divisor(), 1193);
     EXPECT_EQ(r.rec->events.back(), "mix=01");
     const size_t from = r.rec->events.size();
 
@@ -161,26 +161,26 @@ TEST(Engine, ReadsTheFirstRowOnThe21stInterruptAndProgramsVoicesFourLater) {
 TEST(Engine, ChainsToTheSystemClockEvery55thInterrupt) {
     MusicRig r;
     r.load(ModuleWriter{});
-    const uint32_t ticks = r.t.pc->bios_ticks();
+    const uint32_t ticks = r.pc.bios_ticks();
     music::start_playback(r.m);
     r.run_interrupts(54);
-    EXPECT_EQ(r.t.pc->bios_ticks(), ticks);
+    EXPECT_EQ(r.pc.bios_ticks(), ticks);
     r.run_interrupts(1);
-    EXPECT_EQ(r.t.pc->bios_ticks(), ticks + 1);
+    EXPECT_EQ(r.pc.bios_ticks(), ticks + 1);
     r.run_interrupts(110);
-    EXPECT_EQ(r.t.pc->bios_ticks(), ticks + 3);
+    EXPECT_EQ(r.pc.bios_ticks(), ticks + 3);
 }
 
 TEST(Engine, StopGivesTheTimerBackAndSilencesTwentyVoices) {
     MusicRig r;
     r.load(ModuleWriter{});
-    const platform::InterruptVector system = r.t.pc->timer_vector();
+    const platform::InterruptVector system = r.pc.timer_vector();
     music::start_playback(r.m);
-    EXPECT_NE(r.t.pc->timer_vector(), system);
+    EXPECT_NE(r.pc.timer_vector(), system);
     const size_t from = r.rec->events.size();
     music::stop_playback(r.m);
-    EXPECT_EQ(r.t.pc->timer_vector(), system);
-    EXPECT_NE(r.t.pc->timer_divisor(), 1193);
+    EXPECT_EQ(r.pc.timer_vector(), system);
+    EXPECT_NE(r.pc.timer_divisor(), 1193);
     EXPECT_EQ(r.rec->events[from], "mix=03");
     EXPECT_EQ(r.rec->voice_events(19, from), (std::vector<std::string>{"00=03", "0D=03"}));
     EXPECT_EQ(r.rec->voice_events(0, from), (std::vector<std::string>{"00=03", "0D=03"}));
@@ -240,7 +240,7 @@ TEST(Engine, SwitchingSongsReloadsAndRestarts) {
     music::switch_song(r.m, offset);
     EXPECT_EQ(r.m.song.status, music::LOAD_OK);
     EXPECT_EQ(r.m.song.samples[1].dram_start, 0u);
-    EXPECT_EQ(r.t.pc->timer_divisor(), 1193);
+    EXPECT_EQ(r.pc.timer_divisor(), 1193);
     r.run_interrupts(21);
     EXPECT_EQ(r.m.channels[1].sample, 2);  // the first pattern started at the pending row 32
     music::stop_playback(r.m);

@@ -138,7 +138,7 @@ TEST(Loader, WithoutMemoryHoldsNoneAndStillSetsThePans) {
         ModuleWriter w;
         w.sample(1, 100);
         r.write_file(w.bytes());
-        platform::Pc& pc = *r.t.pc;
+        platform::Pc& pc = r.pc;
         std::vector<uint16_t> taken;
         while (auto seg = pc.allocate_memory(leave + 1)) taken.push_back(*seg);
         ASSERT_FALSE(taken.empty());

@@ -1,5 +1,5 @@
-// A stand-in PC with the card initialised, memory made free for the loader as start-up does,
-// and (unless asked otherwise) a recorder over the card's ports.
+// A song played offline with (unless asked otherwise) a recorder over the card's ports, put
+// there before the card is set up.
 #pragma once
 
 #include <memory>
@@ -7,6 +7,7 @@
 
 #include "music/card.h"
 #include "music/engine.h"
+#include "music/offline_song.h"
 #include "music/player.h"
 #include "tests/music/card_recorder.h"
 #include "tests/music/module_writer.h"
@@ -14,18 +15,16 @@
 
 namespace music_test {
 
-constexpr uint16_t CARD_PORT = 0x240;
+constexpr uint16_t CARD_PORT = music::OfflineSong::CARD_PORT;
 
 struct MusicRig {
-    explicit MusicRig(bool record = true) {
-        t.pc->resize_program_memory(21250);
-        m.available = true;
-        m.card_port = CARD_PORT;
-        if (record) rec = std::make_unique<CardRecorder>(*t.pc, CARD_PORT);
-        music::init_card(m, CARD_PORT);
-    }
+    explicit MusicRig(bool record = true)
+        : song(dir.path(), [&](platform::Pc& card_pc) {
+              if (record) rec = std::make_unique<CardRecorder>(card_pc, CARD_PORT);
+          }) {}
+    ~MusicRig() { rec.reset(); }  // off the ports before the PC goes
 
-    void write_file(const std::vector<uint8_t>& bytes) { t.dir.write("kor004.dat", bytes); }
+    void write_file(const std::vector<uint8_t>& bytes) { dir.write("kor004.dat", bytes); }
     void load(const ModuleWriter& w) {
         write_file(w.bytes());
         music::load_song(m, "kor004.dat", 0);
@@ -33,15 +32,15 @@ struct MusicRig {
 
     // Runs n timer interrupts of the installed handler (start_playback first), counting them.
     void run_interrupts(int n) {
-        if (t.pc->timer_vector().handler != &count_and_run)
-            inner_ = t.pc->hook_timer_interrupt({&count_and_run, this});
+        if (pc.timer_vector().handler != &count_and_run)
+            inner_ = pc.hook_timer_interrupt({&count_and_run, this});
         const long target = interrupts + n;
         std::vector<int16_t> buffer;
         while (interrupts < target) {
             // about 48 frames pass between interrupts; come close in one go, then frame by frame
             const size_t frames = target - interrupts > 2 ? (target - interrupts - 2) * 47 : 1;
             buffer.resize(2 * frames);
-            t.pc->render_audio(buffer.data(), frames);
+            pc.render_audio(buffer.data(), frames);
         }
     }
 
@@ -59,9 +58,11 @@ struct MusicRig {
 
     uint16_t freq(uint16_t period) const { return m.card.frequency_table[period]; }
 
-    test_support::TestPc t;
-    music::Music m{*t.pc};
+    test_support::TempDir dir;
     std::unique_ptr<CardRecorder> rec;
+    music::OfflineSong song;
+    platform::Pc& pc = song.pc();
+    music::Music& m = song.music();
     long interrupts = 0;
 
 private:

@@ -37,12 +37,12 @@ TEST(Playback, ASongSoundsWhilePlayingAndStopsSilent) {
     ASSERT_EQ(r.m.song.status, music::LOAD_OK);
     music::start_playback(r.m);
     std::vector<int16_t> out(2 * platform::AUDIO_RATE / 2);
-    r.t.pc->render_audio(out.data(), out.size() / 2);
+    r.pc.render_audio(out.data(), out.size() / 2);
     EXPECT_GT(rms(out, out.size() / 2), 500.0);
 
     music::stop_playback(r.m);
     music::free_song(r.m);
-    r.t.pc->render_audio(out.data(), out.size() / 2);
+    r.pc.render_audio(out.data(), out.size() / 2);
     EXPECT_LT(rms(out, out.size() / 2), 20.0);
 }
 
@@ -61,7 +61,7 @@ TEST(Playback, SongsSwitchWhileTheAudioThreadPlays) {
     std::thread audio([&] {
         std::vector<int16_t> out(2 * 480);
         while (!done) {
-            r.t.pc->render_audio(out.data(), 480);
+            r.pc.render_audio(out.data(), 480);
             ++chunks;
         }
     });
@@ -75,7 +75,7 @@ TEST(Playback, SongsSwitchWhileTheAudioThreadPlays) {
     music::stop_playback(r.m);
     music::free_song(r.m);
     EXPECT_EQ(r.m.song.status, music::LOAD_OK);
-    EXPECT_EQ(r.t.pc->timer_divisor(), 0);
+    EXPECT_EQ(r.pc.timer_divisor(), 0);
 }
 
 TEST(Playback, WithoutALoadedSongNothingIsHeard) {
@@ -83,7 +83,7 @@ TEST(Playback, WithoutALoadedSongNothingIsHeard) {
     music::load_song(r.m, "kor004.dat", 0);
     music::start_playback(r.m);
     std::vector<int16_t> out(2 * platform::AUDIO_RATE / 2);
-    r.t.pc->render_audio(out.data(), out.size() / 2);
+    r.pc.render_audio(out.data(), out.size() / 2);
     EXPECT_LT(rms(out), 1.0);
     music::stop_playback(r.m);
 }
