@@ -126,6 +126,9 @@ TextScreen text_screen_from_art(std::string_view art) {
     return s;
 }
 
-const TextScreen INTRO_SCREEN = text_screen_from_art(INTRO_ART);
+const TextScreen& intro_text_screen() {
+    static const TextScreen screen = text_screen_from_art(INTRO_ART);
+    return screen;
+}
 
 }  // namespace shell

@@ -1,5 +1,8 @@
 #include "shell/magazine.h"
 
+#include <stdexcept>
+#include <string>
+
 #include "reader/reader.h"
 #include "shell/intro_screen.h"
 #include "shell/shell.h"
@@ -8,11 +11,18 @@
 namespace shell {
 
 Magazine::Magazine(platform::Pc& pc_)
-    : pc(pc_), display(pc_), intro_screen(INTRO_SCREEN), vote(voting::make_vote_form()), music(pc_) {}
+    : pc(pc_), display(pc_), intro_screen(intro_text_screen()), vote(voting::make_vote_form()), music(pc_) {}
 
 int run_magazine(platform::Pc& pc) {
+    try {
+        intro_text_screen();
+    } catch (const std::invalid_argument& e) {
+        // The built-in art is broken: the program stops the way its other start-up checks do.
+        pc.print_string(("\r\n\nThe intro screen cannot be built: " + std::string(e.what()) + "\r\n\n$").c_str());
+        pc.exit_program(1);
+    }
     auto mag = std::make_unique<Magazine>(pc);
-    // The screens never return to the one that entered them: each gives the next to run.
+    // One screen after another; none returns to the one that entered it.
     Screen next = start_up(*mag);
     for (;;) {
         switch (next) {

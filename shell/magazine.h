@@ -10,6 +10,7 @@
 #include "music/music.h"
 #include "platform/pc.h"
 #include "reader/reader_state.h"
+#include "shell/intro_screen.h"
 #include "shell/screens.h"
 #include "voting/vote_form.h"
 
@@ -17,8 +18,6 @@ namespace shell {
 
 constexpr uint8_t MENU_VOTE_COLOUR = 41;
 constexpr uint8_t MENU_EXIT_COLOUR = 49;
-
-using TextScreen = std::array<uint8_t, platform::TEXT_MEMORY_BYTES>;
 
 struct MenuState {
     uint8_t highlight_colour = 32;

@@ -22,8 +22,6 @@ constexpr const char* NO_MOUSE = "\r\n\nNo mouse-driver found!!!!\r\nPlease inst
     pc.exit_program(0);
 }
 
-}  // namespace
-
 // Window granularity in KB to granularity units per 64 KB; 0 for a granularity not supported.
 uint16_t window_step_for(uint16_t granularity) {
     switch (granularity) {
@@ -37,6 +35,8 @@ uint16_t window_step_for(uint16_t granularity) {
         default: return 0;
     }
 }
+
+}  // namespace
 
 Screen start_up(Magazine& mag) {
     platform::Pc& pc = mag.pc;

@@ -80,7 +80,7 @@ TEST_P(DataFile, TheRunGoesOnOrStopsWithItsMessage) {
     }
     // The end screen comes from the article file; without one the intro screen shows again.
     if (row.seen == Seen::walk_end_screen_is_intro) {
-        EXPECT_EQ(screen_text(shell::INTRO_SCREEN.data()), out.text);
+        EXPECT_EQ(screen_text(shell::intro_text_screen().data()), out.text);
     } else if (row.seen == Seen::whole_walk && std::string(row.file) != "kor001.dat") {
         EXPECT_EQ(screen_text(pristine_articles.data() + reader::END_SCREEN_OFFSET), out.text);
     }
@@ -151,7 +151,7 @@ TEST_P(WindowClosed, TheRunEndsWithCodeZeroOnThatScreen) {
     const std::string screen = row.screen;
     const bool reader_colours = out.dac_250 == reader::BUTTON_IDLE_RGB;
     if (screen == "intro") {
-        EXPECT_EQ(screen_text(shell::INTRO_SCREEN.data()), out.text);
+        EXPECT_EQ(screen_text(shell::intro_text_screen().data()), out.text);
     } else if (screen == "menu") {
         EXPECT_EQ(platform::VideoMode::vesa101, out.mode);
         EXPECT_FALSE(reader_colours);

@@ -104,7 +104,7 @@ TEST(Palettes, FixedEntries) {
 }
 
 TEST(TextScreens, IntroUsesItsColoursOnBlackAndAsksForNothing) {
-    const shell::TextScreen& s = shell::INTRO_SCREEN;
+    const shell::TextScreen& s = shell::intro_text_screen();
     const std::set<int> allowed = {1, 3, 4, 5, 7, 8, 9, 11, 13, 15};
     std::string text;
     for (size_t i = 0; i < s.size(); i += 2) {

@@ -27,7 +27,7 @@ TEST(TextArt, BytesThatAreNotUtf8AreRefused) {
 TEST(TextArt, IntroScreenUsesEachOfItsColours) {
     const std::set<int> colours = {1, 3, 4, 5, 7, 8, 9, 11, 13, 15};
     std::set<int> used;
-    const shell::TextScreen& s = shell::INTRO_SCREEN;
+    const shell::TextScreen& s = shell::intro_text_screen();
     for (size_t i = 0; i < s.size(); i += 2) {
         if (s[i] != ' ') used.insert(s[i + 1]);
     }

@@ -243,7 +243,7 @@ TEST(ShutDown, EscAndTheExitItemShowTheSameEndScreen) {
             EXPECT_TRUE(pc.cursor_visible());
             EXPECT_EQ(43, pc.cursor_row());
             EXPECT_EQ(0, pc.cursor_column());
-            const uint8_t* expected = short_file ? shell::INTRO_SCREEN.data() : article_file.data() + 101268;
+            const uint8_t* expected = short_file ? shell::intro_text_screen().data() : article_file.data() + 101268;
             EXPECT_EQ(0, std::memcmp(expected, pc.text_memory(), 8000)) << short_file;
         }
     }
