@@ -13,7 +13,7 @@ fuzz_seconds="${FUZZ_SECONDS:-30}"
 # Lighter optimisation and line tables only: the sanitizer builds compile in about half the
 # time, and their reports still name file and line.
 flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1"
-       "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1" -DKORVANE_BENCH=OFF)
+       -DKORVANE_BENCH=OFF)
 
 step() { printf '\n== %s (%ds so far)\n' "$1" "$SECONDS"; }
 
