@@ -258,6 +258,15 @@ void write_issue(const BuiltIssue& issue, const std::filesystem::path& folder) {
     write_bytes(folder / "kor005.dat", issue.kor005);
 }
 
+void write_icons(const std::filesystem::path& folder) {
+    for (const int size : {32, 64, 128, 256}) {
+        const std::string px = std::to_string(size);
+        const std::filesystem::path apps = folder / (px + "x" + px) / "apps";
+        std::filesystem::create_directories(apps);
+        write_png(apps / "korvane.png", paint_icon(size));
+    }
+}
+
 Indexed render_page(const BuiltIssue& issue, int article, int page) {
     Indexed img{640, 400, std::vector<uint8_t>(640 * 400, 0)};
     const Planes planes = article_planes(issue.articles[article]);

@@ -64,6 +64,10 @@ void write_issue(const BuiltIssue& issue, const std::filesystem::path& folder);
 // article page as the reader shows it.
 void write_preview(const BuiltIssue& issue, const std::filesystem::path& folder);
 
+// The program's icon in the folders of an icon theme: SIZExSIZE/apps/korvane.png for 32, 64,
+// 128 and 256 pixels.
+void write_icons(const std::filesystem::path& folder);
+
 // One page of an article as the reader draws it (640x400, page colours of the reader palette).
 Indexed render_page(const BuiltIssue& issue, int article, int page);
 

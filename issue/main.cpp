@@ -1,6 +1,6 @@
 // issue_builder: makes the demo issue's data files from its sources.
 //   issue_builder --articles DIR --screens DIR [--pictures DIR] [--songs DIR] --out DIR
-//                 [--preview DIR] [--stamp FILE]
+//                 [--preview DIR] [--icons DIR] [--stamp FILE]
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -12,7 +12,7 @@
 
 int main(int argc, char** argv) {
     issue::IssueSources sources;
-    std::filesystem::path out, preview, stamp;
+    std::filesystem::path out, preview, stamp, icons;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string opt = argv[i];
         if (opt == "--articles") {
@@ -29,6 +29,8 @@ int main(int argc, char** argv) {
             preview = argv[i + 1];
         } else if (opt == "--stamp") {
             stamp = argv[i + 1];
+        } else if (opt == "--icons") {
+            icons = argv[i + 1];
         } else {
             std::fprintf(stderr, "issue_builder: unknown option %s\n", argv[i]);
             return 2;
@@ -37,7 +39,7 @@ int main(int argc, char** argv) {
     if (argc % 2 == 0 || out.empty() || sources.screens.empty()) {
         std::fprintf(stderr,
                      "usage: issue_builder --articles DIR --screens DIR [--pictures DIR]"
-                     " [--songs DIR] --out DIR [--preview DIR] [--stamp FILE]\n");
+                     " [--songs DIR] --out DIR [--preview DIR] [--icons DIR] [--stamp FILE]\n");
         return 2;
     }
     try {
@@ -47,6 +49,7 @@ int main(int argc, char** argv) {
         for (const std::string& w : built.warnings)
             std::fprintf(stderr, "issue_builder: note: %s\n", w.c_str());
         if (!preview.empty()) issue::write_preview(built, preview);
+        if (!icons.empty()) issue::write_icons(icons);
         if (!stamp.empty()) std::ofstream(stamp) << "built\n";
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

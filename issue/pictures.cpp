@@ -446,27 +446,35 @@ Canvas trophy() {
 
 }  // namespace
 
-void paint_title(Canvas& c, float left, float top) {
-    for (int i = 0; i < 3; ++i) {  // copper lines behind the title, across the whole canvas
-        const float y = top + 28 + i * 34;
-        for (int k = 0; k < 8; ++k)
+void copper_lines(Canvas& c, float top, float size) {
+    const int rows = static_cast<int>(8 * size);
+    for (int i = 0; i < 3; ++i) {
+        const float y = top + (28 + i * 34) * size;
+        for (int k = 0; k < rows; ++k)
             c.rect(0, y + k, c.width(), y + k + 1,
-                   hsv(0.75f + i * 0.1f, 0.7f, 0.2f + 0.5f * std::sin(k / 7.0f * PI)));
+                   hsv(0.75f + i * 0.1f, 0.7f, 0.2f + 0.5f * std::sin(k / (rows - 1.0f) * PI)));
     }
-    const std::string title = "KORVANE";
-    const float scale = 6, x0 = left + (480 - Canvas::text_width(title, scale) + scale) / 2;
-    const float y0 = top + 2;
-    c.text(title, x0 + 5, y0 + 5, scale, rgb_hex(0x000000), 0.7f);
+}
+
+void gold_letters(Canvas& c, const std::string& text, float x0, float y0, float scale) {
+    c.text(text, x0 + scale * 5 / 6, y0 + scale * 5 / 6, scale, rgb_hex(0x000000), 0.7f);
     for (int y = static_cast<int>(y0); y < y0 + 16 * scale; ++y) {  // gold face, line by line
-        const float t = (y - y0 - 6) / 84.0f;
+        const float t = (y - y0 - scale) / (14 * scale);
         const Rgb col = t < 0.5f ? mix(rgb_hex(0xfff4c0), rgb_hex(0xe0a020), t * 2)
                                  : mix(rgb_hex(0x804000), rgb_hex(0xffc040), (t - 0.5f) * 2);
         const int gy = static_cast<int>((y - y0) / scale);
-        for (size_t i = 0; i < title.size(); ++i)
+        for (size_t i = 0; i < text.size(); ++i)
             for (int gx = 0; gx < 8; ++gx)
-                if (reader::glyph_ink(glyph_code_of(title[i]), gx, gy))
+                if (reader::glyph_ink(glyph_code_of(text[i]), gx, gy))
                     c.rect(x0 + (i * 8 + gx) * scale, y, x0 + (i * 8 + gx + 1) * scale, y + 1, col);
     }
+}
+
+void paint_title(Canvas& c, float left, float top) {
+    copper_lines(c, top, 1);
+    const std::string title = "KORVANE";
+    const float scale = 6, x0 = left + (480 - Canvas::text_width(title, scale) + scale) / 2;
+    gold_letters(c, title, x0, top + 2, scale);
     const std::string subtitle = "THE DISK MAGAZINE - ISSUE 1";
     c.text(subtitle, left + (480 - Canvas::text_width(subtitle, 1)) / 2, top + 106, 1,
            rgb_hex(0xc0d0ff));

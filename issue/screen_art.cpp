@@ -76,10 +76,16 @@ ItemBox menu_item_box(int item) {
     return {x0, y0, x0 + COLUMN_WIDTH, y0 + ITEM_HEIGHT};
 }
 
+namespace {
+
+constexpr uint32_t SKY_TOP = 0x06041a, SKY_BOTTOM = 0x2a1650;
+
+}  // namespace
+
 Indexed paint_menu_screen(const std::array<std::string, MENU_ITEMS>& titles) {
     const display::Palette& pal = display::MENU_PALETTE;
     Canvas c(SCREEN_WIDTH, SCREEN_HEIGHT);
-    c.vertical_gradient(rgb_hex(0x06041a), rgb_hex(0x2a1650));
+    c.vertical_gradient(rgb_hex(SKY_TOP), rgb_hex(SKY_BOTTOM));
     for (int i = 0; i < 160; ++i) {
         const float x = hash01(i, 1, 201) * 640, y = hash01(i, 2, 201) * 480;
         c.blend(static_cast<int>(x), static_cast<int>(y), rgb_hex(0xc0c0ff),
@@ -175,6 +181,38 @@ Indexed paint_reader_bar() {
     img.pixels.resize(BAR_BYTES);
     img.height = BAR_BYTES / SCREEN_WIDTH;  // the last 256 bytes are the start of one more line
     return img;
+}
+
+Canvas paint_icon(int size) {
+    constexpr int FULL = 256;
+    constexpr float SCALE = 14;  // the title's letters are 6 glyph pixels to the glyph pixel
+    Canvas c(FULL, FULL);
+    c.vertical_gradient(rgb_hex(SKY_TOP), rgb_hex(SKY_BOTTOM));
+    c.glow(FULL / 2, FULL / 2, FULL * 0.7f, hsv(0.7f, 0.6f, 0.6f), 0.3f);
+    // The letter's ink, centred: the glyph cell has empty rows and columns around it.
+    const int code = glyph_code_of('K');
+    int left = 8, right = -1, top = 16, bottom = -1;
+    for (int gy = 0; gy < 16; ++gy)
+        for (int gx = 0; gx < 8; ++gx)
+            if (reader::glyph_ink(code, gx, gy)) {
+                left = std::min(left, gx), right = std::max(right, gx);
+                top = std::min(top, gy), bottom = std::max(bottom, gy);
+            }
+    const float x0 = (FULL - (left + right + 1) * SCALE) / 2;
+    const float y0 = (FULL - (top + bottom + 1) * SCALE) / 2;
+    copper_lines(c, y0 - 2 * SCALE / 6, SCALE / 6);
+    gold_letters(c, "K", x0, y0, SCALE);
+
+    const int step = FULL / size;  // each icon pixel the mean of a step x step block
+    Canvas icon(size, size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            Rgb sum;
+            for (int dy = 0; dy < step; ++dy)
+                for (int dx = 0; dx < step; ++dx) sum = sum + c.at(x * step + dx, y * step + dy);
+            icon.at(x, y) = sum * (1.0f / (step * step));
+        }
+    return icon;
 }
 
 }  // namespace issue

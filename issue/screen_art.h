@@ -31,6 +31,10 @@ ItemBox menu_item_box(int item);
 Indexed paint_menu_screen(const std::array<std::string, MENU_ITEMS>& titles);
 Indexed paint_reader_bar();
 
+// The program's icon, size x size pixels (a divisor of 256): the first letter of the menu
+// picture's title in its gold face over its copper lines, on the menu's sky.
+Canvas paint_icon(int size);
+
 // The DAC entries the bar may use besides its markers and buttons: those no page fade sends.
 std::span<const uint8_t> bar_entries();
 
