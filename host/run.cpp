@@ -11,6 +11,7 @@
 #include "host/screen.h"
 #include "host/sdl/sdl_host.h"
 #include "platform/host.h"
+#include "version.h"
 
 namespace host {
 
@@ -59,6 +60,7 @@ std::vector<std::string> dos_environment(const platform::MachineProfile& profile
 }
 
 int run_program(const char* program_name, int argc, char** argv, Program program) {
+    if (korvane::print_version(program_name, argc, argv)) return 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             print_help(program_name);

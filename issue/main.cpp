@@ -9,8 +9,10 @@
 
 #include "issue/build_error.h"
 #include "issue/issue_files.h"
+#include "version.h"
 
 int main(int argc, char** argv) {
+    if (korvane::print_version("issue_builder", argc, argv)) return 0;
     issue::IssueSources sources;
     std::filesystem::path out, preview, stamp, icons;
     for (int i = 1; i + 1 < argc; i += 2) {

@@ -12,6 +12,7 @@ packages=(
   netpbm sox openmpt123                       # picture, sound and module checks in the tests
   xvfb xdotool imagemagick                    # the window test: an X server, input, screenshots
   clang libclang-rt-14-dev                    # the fuzz targets (libFuzzer and sanitizers)
+  dpkg-dev desktop-file-utils appstream man-db  # the Debian package and its checks
 )
 missing=()
 for p in "${packages[@]}"; do

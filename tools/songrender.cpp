@@ -12,6 +12,7 @@
 
 #include "host/wav.h"
 #include "music/offline_song.h"
+#include "version.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ bool parse_offset(const char* text, uint32_t& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (korvane::print_version("songrender", argc, argv)) return 0;
     int song = 1;
     bool have_offset = false;
     uint32_t offset = 0;

@@ -5,8 +5,10 @@
 #include <iterator>
 
 #include "issue/music/import.h"
+#include "version.h"
 
 int main(int argc, char** argv) {
+    if (korvane::print_version("modimport", argc, argv)) return 0;
     if (argc != 3) {
         std::fprintf(stderr, "usage: modimport IN.mod OUT.mod\n");
         return 2;

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# cpack -G DEB from the build folder: the package depends on the runtime libraries only, and its
+# tree holds the programs and the issue where the installed tree has them.
+#
+#   install_package.sh BUILD_DIR        exit 0 passed, 1 failed, 77 skipped (no dpkg-shlibdeps)
+set -uo pipefail
+build=$(cd "${1:?usage: install_package.sh BUILD_DIR}" && pwd)
+. "$(dirname "$0")/common.sh"
+need cpack dpkg-deb dpkg-shlibdeps
+
+(cd "$build" && cpack -G DEB -B "$work/package" >"$work/cpack.log" 2>&1) ||
+    { cat "$work/cpack.log"; fail "cpack -G DEB failed"; }
+debs=("$work"/package/korvane_*.deb)
+[ ${#debs[@]} = 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no korvane_*.deb"
+deb=${debs[0]}
+
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libsdl2-2.0-0 libpng16-16 libsndfile1 libstdc++6; do
+    grep -q "\b$library\b" <<<"$depends" || fail "the package does not depend on $library: $depends"
+done
+for package in $(tr ',' '\n' <<<"$depends" | sed 's/(.*)//'); do
+    case $package in *-dev | cmake | gcc* | g++* | googletest | libgtest* | libbenchmark*)
+        fail "the package depends on the build tool $package" ;;
+    esac
+done
+
+root=$work/root
+dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
+for program in magazine lbmview pcxview songrender issue_builder modimport; do
+    [ -x "$root/usr/bin/$program" ] || fail "the package has no /usr/bin/$program"
+done
+for file in share/korvane/kor005.dat share/applications/org.korvane.magazine.desktop \
+            share/metainfo/org.korvane.magazine.metainfo.xml share/man/man6/magazine.6; do
+    [ -f "$root/usr/$file" ] || fail "the package has no /usr/$file"
+done
+echo "ok: the Debian package"
