@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/untraced.h"
+
 namespace reader {
 
 namespace {
@@ -28,7 +30,7 @@ const uint8_t* glyph_of(uint8_t b) {
 
 // A cell of a row that lies wholly in the current window, at window offset o. Each glyph line
 // is its 8 sheet bytes taken at once: every byte that is not 0 becomes 1, then times the colour.
-void draw_cell(uint8_t* window, uint16_t o, const uint8_t* glyph, uint8_t colour) {
+UNTRACED void draw_cell(uint8_t* window, uint16_t o, const uint8_t* glyph, uint8_t colour) {
     constexpr uint64_t LOW_SEVEN = 0x7F7F7F7F7F7F7F7Full;
     constexpr uint64_t HIGH_BITS = 0x8080808080808080ull;
     for (int j = 0; j < GLYPH_HEIGHT; ++j) {
@@ -43,7 +45,7 @@ void draw_cell(uint8_t* window, uint16_t o, const uint8_t* glyph, uint8_t colour
 // A cell of a straddling row whose lower window is lower: the window is put back to the lower
 // window at the start of the cell and moved to the upper one where the cell's pixels reach it,
 // by the per-pixel wrap test and the per-line carry test on the 16-bit window offset.
-void draw_straddling_cell(display::Display& display, uint16_t lower, uint16_t o,
+UNTRACED void draw_straddling_cell(display::Display& display, uint16_t lower, uint16_t o,
                           const uint8_t* glyph, uint8_t colour) {
     if (display.window_advanced) {
         display.place_window(lower);
