@@ -2,21 +2,33 @@
 
 #include <algorithm>
 
+#include "platform/untraced.h"
+
 namespace platform {
 
 void PortBus::attach(uint16_t first, uint16_t last, PortDevice* device) {
     ranges_.push_back({first, last, device});
+    enter(ranges_.back());
 }
 
 void PortBus::detach(PortDevice* device) {
     std::erase_if(ranges_, [&](const Range& r) { return r.device == device; });
+    for (auto& page : pages_) page.reset();
+    for (const Range& r : ranges_) enter(r);
 }
 
-PortDevice* PortBus::find(uint16_t port) const {
-    for (auto it = ranges_.rbegin(); it != ranges_.rend(); ++it) {
-        if (port >= it->first && port <= it->last) return it->device;
+void PortBus::enter(const Range& r) {
+    for (uint32_t port = r.first; port <= r.last; ++port) {
+        auto& page = pages_[port >> 8];
+        if (!page) page = std::make_unique<Page>();
+        (*page)[port & 0xFF] = r.device;
     }
-    return nullptr;
+}
+
+// Runs for every port access; which device answers a port is no news to the fuzzer.
+UNTRACED PortDevice* PortBus::find(uint16_t port) const {
+    const auto& page = pages_[port >> 8];
+    return page ? (*page)[port & 0xFF] : nullptr;
 }
 
 uint8_t PortBus::in8(uint16_t port) {

@@ -2,7 +2,9 @@
 // a read of a port no device answers gives FFh, a write to it is lost.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace platform {
@@ -40,8 +42,12 @@ private:
         uint16_t first, last;
         PortDevice* device;
     };
+    // The device of every port, in pages of 256 ports made when a device first covers one.
+    using Page = std::array<PortDevice*, 256>;
+    void enter(const Range& r);
     PortDevice* find(uint16_t port) const;
-    std::vector<Range> ranges_;
+    std::vector<Range> ranges_;  // in the order attached
+    std::array<std::unique_ptr<Page>, 256> pages_;
 };
 
 }  // namespace platform
