@@ -1,5 +1,6 @@
 #include "voting/vote_form.h"
 
+#include <array>
 #include <cstring>
 
 #include "platform/cp437.h"
@@ -88,24 +89,33 @@ void put_row(uint8_t* screen, int row, std::string_view text) {
     }
 }
 
-}  // namespace
-
-VoteForm make_vote_form() {
-    VoteForm form;
-    std::memcpy(form.file_name.data(), "        .vts", FILE_NAME_BYTES);
-    uint8_t* screen = form.form_screen();
+// The form's screen as the template gives it, made once: the reverse search of the code page
+// for every character is not repeated for each form.
+using FormScreen = std::array<uint8_t, platform::TEXT_MEMORY_BYTES>;
+FormScreen make_form_screen() {
+    FormScreen screen;
     for (uint32_t i = 0; i < platform::TEXT_MEMORY_BYTES; i += 2) {
         screen[i] = ' ';
         screen[i + 1] = FORM_ATTRIBUTE;
     }
     for (const TemplateRows& rows : FORM_ROWS) {
-        for (int row = rows.first; row <= rows.last; ++row) put_row(screen, row, rows.text);
+        for (int row = rows.first; row <= rows.last; ++row) put_row(screen.data(), row, rows.text);
     }
     for (const AttributeRun& run : FORM_ATTRIBUTES) {
         for (int column = run.first; column <= run.last; ++column) {
             screen[(run.row * platform::TEXT_COLUMNS + column) * 2 + 1] = run.attribute;
         }
     }
+    return screen;
+}
+
+}  // namespace
+
+VoteForm make_vote_form() {
+    static const FormScreen FORM_SCREEN = make_form_screen();
+    VoteForm form;
+    std::memcpy(form.file_name.data(), "        .vts", FILE_NAME_BYTES);
+    std::memcpy(form.form_screen(), FORM_SCREEN.data(), FORM_SCREEN.size());
     return form;
 }
 
