@@ -1,5 +1,5 @@
 // "kor001.dat" as a user's issue may have it: the packed planes of one article at the place the
-// directory gives, read by load_article, then every page of it drawn with its pictures.
+// directory gives, read by load_article, then one page of it drawn with its pictures.
 #include <memory>
 
 #include "display/display.h"
@@ -23,25 +23,22 @@ void write_picture_files() {
 
 }  // namespace
 
-// Input: the article's index, then the file's bytes from the article's offset on (where the
-// input ends, the file ends).
+// Input: the article's index, the page (taken modulo the article's page count), then the file's
+// bytes from the article's offset on (where the input ends, the file ends).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     write_picture_files();
     fuzz::InputReader in(data, size);
     const uint16_t index = static_cast<uint16_t>(in.take(1) % reader::ARTICLE_DIRECTORY.size());
     const reader::ArticleEntry& entry = reader::ARTICLE_DIRECTORY[index];
-    std::vector<uint8_t> file(entry.file_offset, 0);
-    file.insert(file.end(), in.rest().begin(), in.rest().end());
-    fuzz::write_file(reader::ARTICLE_FILE, file);
+    const uint16_t page = static_cast<uint16_t>(in.take(1) % entry.page_count);
+    fuzz::write_file(reader::ARTICLE_FILE, in.rest(), entry.file_offset);
 
     fuzz::FuzzPc f(1000);
     auto reader_data = std::make_unique<reader::ReaderData>();
     display::Display display(*f.pc);
     f.pc->vbe_set_mode(0x101);
     reader::load_article(*f.pc, *reader_data, index);
-    for (uint16_t p = 0; p < reader_data->page_count; ++p) {
-        reader::render_page(display, *reader_data, p);
-        reader::draw_page_pictures(display, *reader_data, p);
-    }
+    reader::render_page(display, *reader_data, page);
+    reader::draw_page_pictures(display, *reader_data, page);
     return 0;
 }

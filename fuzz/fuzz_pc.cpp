@@ -11,8 +11,15 @@ const std::filesystem::path& work_dir() {
     return dir.path();
 }
 
-void write_file(const std::string& name, std::span<const uint8_t> bytes) {
-    std::ofstream out(work_dir() / name, std::ios::binary | std::ios::trunc);
+void write_file(const std::string& name, std::span<const uint8_t> bytes, uint32_t offset) {
+    const std::filesystem::path path = work_dir() / name;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (offset > 0) {
+        out.close();
+        std::filesystem::resize_file(path, offset);
+        out.open(path, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(offset);
+    }
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 

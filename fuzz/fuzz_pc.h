@@ -18,8 +18,10 @@ namespace fuzz {
 // The directory the PCs of this process run in, made at the first call.
 const std::filesystem::path& work_dir();
 
-// Writes bytes as the file name of the work directory, replacing what was there.
-void write_file(const std::string& name, std::span<const uint8_t> bytes);
+// Writes bytes as the file name of the work directory, replacing what was there. With an
+// offset, the bytes start there and the file reads as zeros before them (a sparse file, so
+// that an input for a far part of a large file costs no more than one for its start).
+void write_file(const std::string& name, std::span<const uint8_t> bytes, uint32_t offset = 0);
 // Removes every file of the work directory whose name is not in keep.
 void clear_work_dir(const std::vector<std::string>& keep = {});
 
