@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/pc.h"
+#include "platform/audio_rate.h"
 
 namespace platform {
 

@@ -1,6 +1,8 @@
 // How the stand-in PC reaches this machine: a window with sound, or the scripted headless host.
 #pragma once
 
+#include <string_view>
+
 namespace platform {
 
 class Pc;
@@ -15,6 +17,8 @@ public:
     virtual void retrace(Pc& pc) = 0;
     // A blocking BIOS wait has nothing to return yet: let one frame pass as retrace does.
     virtual void idle(Pc& pc) { retrace(pc); }
+    // What the program printed on the DOS console, as UTF-8, for the terminal the host runs in.
+    virtual void terminal(std::string_view /*text*/) {}
     // The program has ended with this exit code; the PC still holds its last screen. The host
     // stops everything that runs beside the program before it returns.
     virtual void finish(Pc&, int /*exit_code*/) {}

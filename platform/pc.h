@@ -2,29 +2,34 @@
 // keyboard controller port, the VESA extension and VGA registers, the expanded-memory manager,
 // the mouse driver, the timer with its interrupt, and the I/O port bus with the sound chip.
 //
-// The programs see only these operations. A Host (host/) connects the PC to this machine: it
-// shows the screen, delivers keys and mouse motion, and lets time pass at every retrace.
+// The programs see only these operations; each service is a class of its own, and Pc puts them
+// together as one machine. A Host (host/) connects the PC to this machine: it shows the screen,
+// delivers keys and mouse motion, and lets time pass at every retrace.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/audio_rate.h"
+#include "platform/dos_files.h"
+#include "platform/dos_memory.h"
+#include "platform/ems.h"
+#include "platform/interrupt_clock.h"
+#include "platform/keyboard_controller.h"
 #include "platform/machine_profile.h"
+#include "platform/mouse.h"
 #include "platform/port_bus.h"
+#include "platform/video.h"
 
 namespace platform {
 
 class Host;
 class Gf1;
-class TimerDevice;
-class Pic;
 
 // exit_program ends the run from any depth by throwing this; only a program's entry catches it.
 struct ProgramExit {
@@ -37,38 +42,9 @@ struct HostStop {
     std::string message;  // printed on stderr when not empty
 };
 
-constexpr uint8_t ACCESS_READ = 0;
-constexpr uint8_t ACCESS_READ_WRITE = 2;
-
-constexpr int TEXT_COLUMNS = 80;
-constexpr int TEXT_MEMORY_BYTES = 8000;      // 80 x 50 cells of character and attribute
-constexpr uint32_t VIDEO_MEMORY_BYTES = 1024 * 1024;
-constexpr uint32_t EMS_PAGE_BYTES = 16384;
-constexpr int AUDIO_RATE = 48000;            // sample frames per second of the sound output
-constexpr uint32_t PIT_CLOCK_HZ = 1193182;
-
-struct KeyPress {
-    uint8_t scan;       // BIOS scan code
-    uint8_t character;  // character code, 0 for keys without one
-};
-
-struct MouseState {
-    uint16_t buttons;  // bit 0 left, bit 1 right
-    uint16_t x, y;
-};
-
 struct FarPointer {
     uint16_t segment, offset;
 };
-
-// An entry of the interrupt vector table: the handler and what it works on.
-struct InterruptVector {
-    void (*handler)(void* context) = nullptr;
-    void* context = nullptr;
-    bool operator==(const InterruptVector&) const = default;
-};
-
-enum class VideoMode : uint8_t { text = 0x03, vga13 = 0x13, vesa101 = 0xFF };
 
 class Pc {
 public:
@@ -82,178 +58,131 @@ public:
 
     // ---- DOS (interrupt 21h) ----
     // Names are zero-terminated DOS names of files in the current directory.
-    std::optional<uint16_t> open_file(const char* name, uint8_t access);
-    std::optional<uint16_t> create_file(const char* name);
+    std::optional<uint16_t> open_file(const char* name, uint8_t access) { return files_.open(name, access); }
+    std::optional<uint16_t> create_file(const char* name) { return files_.create(name); }
     // Bytes actually read (0 at the end of the file); nullopt for a bad handle.
-    std::optional<uint16_t> read_file(uint16_t handle, uint8_t* buffer, uint16_t count);
-    std::optional<uint16_t> write_file(uint16_t handle, const uint8_t* buffer, uint16_t count);
-    bool seek_file(uint16_t handle, uint32_t offset);
+    std::optional<uint16_t> read_file(uint16_t handle, uint8_t* buffer, uint16_t count) {
+        return files_.read(handle, buffer, count);
+    }
+    std::optional<uint16_t> write_file(uint16_t handle, const uint8_t* buffer, uint16_t count) {
+        return files_.write(handle, buffer, count);
+    }
+    bool seek_file(uint16_t handle, uint32_t offset) { return files_.seek(handle, offset); }
     // A file made by create_file takes the place of an older one of its name only when it is
     // closed after every write succeeded; until then the older file stays whole.
-    bool close_file(uint16_t handle);
+    bool close_file(uint16_t handle) { return files_.close(handle); }
     // Prints the text up to its "$" at the text cursor, as the BIOS teletype does; mirrored to
     // the host's standard output as UTF-8.
     void print_string(const char* text);
     [[noreturn]] void exit_program(uint8_t code);
-    bool resize_program_memory(uint16_t paragraphs);
-    std::optional<uint16_t> allocate_memory(uint16_t paragraphs);
-    bool free_memory(uint16_t segment);
-    uint8_t* memory(uint16_t segment);  // conventional memory from segment:0000 on
+    bool resize_program_memory(uint16_t paragraphs) { return memory_.resize_program(paragraphs); }
+    std::optional<uint16_t> allocate_memory(uint16_t paragraphs) { return memory_.allocate(paragraphs); }
+    bool free_memory(uint16_t segment) { return memory_.free(segment); }
+    uint8_t* memory(uint16_t segment) { return memory_.at(segment); }  // from segment:0000 on
     FarPointer get_interrupt_vector(uint8_t number);
     const std::vector<uint8_t>& read_environment() const { return environment_; }
 
     // ---- BIOS video and keyboard, keyboard controller ----
-    void set_video_mode(uint8_t mode);  // 3 or 13h
-    void load_8x8_font();
-    void set_cursor_position(uint8_t row, uint8_t column);
-    KeyPress read_key();          // waits for a key
-    uint8_t read_scan_port();     // port 60h
-    uint8_t* text_memory() { return text_.data(); }
+    void set_video_mode(uint8_t mode) { video_.set_mode(mode); }  // 3 or 13h
+    void load_8x8_font() { video_.load_8x8_font(); }
+    void set_cursor_position(uint8_t row, uint8_t column) { video_.set_cursor_position(row, column); }
+    KeyPress read_key();  // waits for a key
+    uint8_t read_scan_port() { return keyboard_.scan_port(); }  // port 60h
+    uint8_t* text_memory() { return video_.text(); }
     // set_video_mode (3), load_8x8_font, then the 8000 bytes of screen into the text memory.
-    void show_text_screen(const uint8_t* screen);
-    uint8_t* vga13_screen() { return video_.data(); }  // mode 13h, 64000 bytes at A000h
+    void show_text_screen(const uint8_t* screen) { video_.show_text_screen(screen); }
+    uint8_t* vga13_screen() { return video_.vga13_screen(); }  // mode 13h, 64000 bytes at A000h
 
     // ---- VESA extension and VGA registers ----
-    uint16_t vbe_get_info(uint8_t* buffer);                   // status word
-    uint16_t vbe_get_mode_info(uint16_t mode, uint8_t* buffer);
-    uint16_t vbe_set_mode(uint16_t mode);
-    uint16_t vbe_set_window(uint16_t position);
+    uint16_t vbe_get_info(uint8_t* buffer) { return video_.vbe_get_info(buffer); }  // status word
+    uint16_t vbe_get_mode_info(uint16_t mode, uint8_t* buffer) { return video_.vbe_get_mode_info(mode, buffer); }
+    uint16_t vbe_set_mode(uint16_t mode) { return video_.vbe_set_mode(mode); }
+    uint16_t vbe_set_window(uint16_t position) { return video_.vbe_set_window(position); }
     // The 64 KB that window A shows, at A000h.
-    uint8_t* window() { return video_.data() + window_base_; }
-    void dac_write(uint8_t index, uint8_t red, uint8_t green, uint8_t blue);
-    void dac_set_index(uint8_t index);                        // port 3C8h
-    void dac_put(uint8_t red, uint8_t green, uint8_t blue);   // port 3C9h, three writes
+    uint8_t* window() { return video_.window(); }
+    void dac_write(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
+        dac_set_index(index);
+        dac_put(red, green, blue);
+    }
+    void dac_set_index(uint8_t index) { video_.dac_set_index(index); }  // port 3C8h
+    void dac_put(uint8_t red, uint8_t green, uint8_t blue) { video_.dac_put(red, green, blue); }  // port 3C9h
     void wait_retrace();
-    void crtc_write(uint8_t index, uint8_t value);
+    void crtc_write(uint8_t index, uint8_t value) { video_.crtc_write(index, value); }
 
     // ---- expanded memory (interrupt 67h) ----
     bool ems_present();
-    uint16_t ems_free_pages();
-    uint16_t ems_page_frame();
-    std::optional<uint16_t> ems_allocate(uint16_t pages);
-    bool ems_map_page(uint8_t physical, uint16_t logical, uint16_t handle);
-    bool ems_release(uint16_t handle);
-    uint8_t* ems_physical_page(uint8_t physical);  // 16384 bytes of the frame
+    uint16_t ems_free_pages() { return ems_.free_pages(); }
+    uint16_t ems_page_frame() { return ems_.page_frame(); }
+    std::optional<uint16_t> ems_allocate(uint16_t pages) { return ems_.allocate(pages); }
+    bool ems_map_page(uint8_t physical, uint16_t logical, uint16_t handle) {
+        return ems_.map_page(physical, logical, handle);
+    }
+    bool ems_release(uint16_t handle) { return ems_.release(handle); }
+    uint8_t* ems_physical_page(uint8_t physical) { return ems_.physical_page(physical); }  // 16384 bytes
 
     // ---- mouse driver (interrupt 33h) ----
-    uint16_t mouse_reset();  // FFFFh with a driver, 0 without
-    void mouse_set_range(int axis, uint16_t minimum, uint16_t maximum);  // 0 x, 1 y
-    void mouse_set_position(uint16_t x, uint16_t y);
-    MouseState mouse_get_state();
+    uint16_t mouse_reset() { return mouse_.reset(); }  // FFFFh with a driver, 0 without
+    void mouse_set_range(int axis, uint16_t minimum, uint16_t maximum) {  // 0 x, 1 y
+        mouse_.set_range(axis, minimum, maximum);
+    }
+    void mouse_set_position(uint16_t x, uint16_t y) { mouse_.set_position(x, y); }
+    MouseState mouse_get_state() { return mouse_.state(); }
 
     // ---- ports, timer and interrupt ----
     PortBus& ports() { return bus_; }
-    void disable_interrupts();
-    void enable_interrupts();
-    InterruptVector hook_timer_interrupt(InterruptVector handler);
-    void unhook_timer_interrupt(InterruptVector previous);
-    void set_timer_divisor(uint16_t divisor);
-    void end_of_interrupt();
-    void chain_timer_interrupt(InterruptVector previous);
+    void disable_interrupts() { clock_.disable_interrupts(); }
+    void enable_interrupts() { clock_.enable_interrupts(); }
+    InterruptVector hook_timer_interrupt(InterruptVector handler) { return clock_.hook_timer_interrupt(handler); }
+    void unhook_timer_interrupt(InterruptVector previous) { clock_.unhook_timer_interrupt(previous); }
+    void set_timer_divisor(uint16_t divisor) { clock_.set_timer_divisor(divisor); }
+    void end_of_interrupt() { clock_.end_of_interrupt(); }
+    void chain_timer_interrupt(InterruptVector previous) { clock_.chain_timer_interrupt(previous); }
 
     // ---- for hosts and tests ----
     const MachineProfile& profile() const { return profile_; }
     Host& host() { return host_; }
-    VideoMode video_mode() const { return mode_; }
-    int text_rows() const { return text_rows_; }
-    uint8_t cursor_row() const { return cursor_row_; }
-    uint8_t cursor_column() const { return cursor_column_; }
-    bool cursor_visible() const { return !(cursor_start_ & 0x20); }
-    uint8_t cursor_start() const { return cursor_start_ & 0x1F; }
-    uint8_t cursor_end() const { return cursor_end_; }
-    const uint8_t* video_memory() const { return video_.data(); }
-    const std::array<uint8_t, 768>& dac() const { return dac_; }
-    uint32_t window_base() const { return window_base_; }
+    VideoMode video_mode() const { return video_.mode(); }
+    int text_rows() const { return video_.text_rows(); }
+    uint8_t cursor_row() const { return video_.cursor_row(); }
+    uint8_t cursor_column() const { return video_.cursor_column(); }
+    bool cursor_visible() const { return video_.cursor_visible(); }
+    uint8_t cursor_start() const { return video_.cursor_start(); }
+    uint8_t cursor_end() const { return video_.cursor_end(); }
+    const uint8_t* video_memory() const { return video_.memory(); }
+    const std::array<uint8_t, 768>& dac() const { return video_.dac(); }
+    uint32_t window_base() const { return video_.window_base(); }
     uint64_t frame_count() const { return frames_; }  // frames shown: retraces and BIOS waits
-    int refresh_hz() const { return mode_ == VideoMode::vesa101 ? 60 : 70; }
-    std::filesystem::path directory() const { return dir_; }
-    uint32_t bios_ticks() const { return bios_ticks_; }
+    int refresh_hz() const { return video_mode() == VideoMode::vesa101 ? 60 : 70; }
+    std::filesystem::path directory() const { return files_.directory(); }
+    uint32_t bios_ticks() const { return clock_.bios_ticks(); }
     // Whether the screen on display was put there by show_text_screen (a stored text screen).
-    bool showing_stored_screen() const { return stored_screen_; }
+    bool showing_stored_screen() const { return video_.showing_stored_screen(); }
     // Keyboard controller input: a set-1 make code (or break code = make + 80h).
-    void key_event(uint8_t code);
-    void mouse_motion(int dx_mickeys, int dy_mickeys);
-    void mouse_buttons(uint16_t buttons);
-    size_t key_buffer_size() const { return key_count_; }
+    void key_event(uint8_t code) { keyboard_.key_event(code); }
+    void mouse_motion(int dx_mickeys, int dy_mickeys) { mouse_.motion(dx_mickeys, dy_mickeys); }
+    void mouse_buttons(uint16_t buttons) { mouse_.buttons(buttons); }
+    size_t key_buffer_size() const { return keyboard_.buffered(); }
     // Advances emulated time by frames sample frames: runs the timer's interrupts and mixes the
     // sound chip into stereo (left, right interleaved). Called by the host's audio clock.
-    void render_audio(int16_t* stereo, size_t frames);
+    void render_audio(int16_t* stereo, size_t frames) { clock_.render_audio(stereo, frames, gf1_.get()); }
     Gf1* sound_chip() { return gf1_.get(); }
-    uint16_t timer_divisor() const;
-    InterruptVector timer_vector() const { return timer_vector_; }
+    uint16_t timer_divisor() const { return clock_.timer_divisor(); }
+    InterruptVector timer_vector() const { return clock_.timer_vector(); }
 
 private:
-    struct DosFile;
-    void teletype(uint8_t ch);
-    void scroll_up();
-    void push_key(KeyPress key);
-    static void bios_timer_handler(void* context);
-
     Host& host_;
     MachineProfile profile_;
-    std::filesystem::path dir_;
     std::vector<uint8_t> environment_;
-
-    // DOS
-    std::vector<std::unique_ptr<DosFile>> files_;  // index = handle - 5
-    std::vector<uint8_t> conventional_;            // 1 MB of real-mode address space
-    uint16_t program_paragraphs_;                  // size of the program's memory block
-    struct Block {
-        uint16_t segment, paragraphs;
-    };
-    std::vector<Block> blocks_;  // allocated blocks, by segment
-
-    // video
-    VideoMode mode_ = VideoMode::text;
-    std::array<uint8_t, TEXT_MEMORY_BYTES> text_{};
-    int text_rows_ = 25;
-    uint8_t cursor_row_ = 0, cursor_column_ = 0;
-    uint8_t cursor_start_ = 6, cursor_end_ = 7;
-    std::vector<uint8_t> video_;
-    uint32_t window_base_ = 0;
-    std::array<uint8_t, 768> dac_{};
-    uint8_t dac_index_ = 0;
+    DosFiles files_;
+    DosMemory memory_;
+    Video video_;
     uint64_t frames_ = 0;
-    uint8_t crtc_max_scan_ = 0;
-    bool stored_screen_ = false;
-
-    // keyboard
-    std::array<KeyPress, 16> key_ring_{};  // 15 usable entries, as the BIOS buffer
-    size_t key_head_ = 0, key_count_ = 0;
-    uint8_t port60_ = 0;
-    bool shift_l_ = false, shift_r_ = false, ctrl_ = false, alt_ = false, caps_ = false;
-    bool num_ = false;
-    bool caps_held_ = false, num_held_ = false;  // a held lock key toggles only once
-    uint8_t alt_input_ = 0;                      // the code typed with Alt on the keypad
-    bool extended_prefix_ = false;
-
-    // EMS
-    std::vector<uint8_t> ems_;
-    std::vector<int> ems_owner_;  // handle owning each logical page of the store, -1 free
-    struct EmsHandle {
-        bool used = false;
-        std::vector<uint32_t> pages;  // store pages of the handle's logical pages
-    };
-    std::vector<EmsHandle> ems_handles_;
-    std::array<uint8_t*, 4> ems_frame_{};
-    std::vector<uint8_t> ems_unmapped_;
-
-    // mouse
-    bool mouse_reset_done_ = false;
-    int mouse_x_ = 0, mouse_y_ = 0;
-    int mouse_min_[2] = {0, 0}, mouse_max_[2] = {639, 199};
-    int mickey_x_ = 0, mickey_y_ = 0;  // motion not yet turned into position
-    uint16_t mouse_buttons_ = 0;
-
-    // ports, timer and interrupt
+    KeyboardController keyboard_;
+    Ems ems_;
+    MouseDriver mouse_;
     PortBus bus_;
+    InterruptClock clock_;
     std::unique_ptr<Gf1> gf1_;
-    std::unique_ptr<TimerDevice> timer_;  // the 8254 at ports 40h..43h
-    std::unique_ptr<Pic> pic_;            // the 8259 at port 20h
-    InterruptVector timer_vector_;
-    std::mutex irq_lock_;
-    uint32_t bios_ticks_ = 0;
-    uint64_t audio_clock_ = 0;  // PIT clocks x AUDIO_RATE since the last interrupt
 };
 
 }  // namespace platform

@@ -1,16 +1,12 @@
-// The 8254 timer's channel 0 and the 8259 interrupt controller, as devices on the port bus, and
-// an offline run of a PC's timer and sound chip.
+// The 8254 timer's channel 0 and the 8259 interrupt controller, as devices on the port bus.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
-#include <vector>
 
 #include "platform/port_bus.h"
 
 namespace platform {
-
-class Pc;
 
 // Channel 0 of the 8254 (ports 40h..43h). A control byte 36h to port 43h, then the divisor's
 // low and high byte to port 40h, sets the interrupt rate to 1193182 / divisor Hz (0 = 65536).
@@ -33,18 +29,12 @@ private:
     bool expect_high_ = false;
 };
 
-// The interrupt controller (port 20h): counts end-of-interrupt commands.
+// The interrupt controller (ports 20h, 21h). With the timer its only source, a request is served
+// as soon as interrupts are enabled, so its end-of-interrupt command has nothing to clear.
 class Pic : public PortDevice {
 public:
     uint8_t in8(uint16_t) override { return 0; }
-    void out8(uint16_t port, uint8_t value) override {
-        if (port == 0x20 && value == 0x20) ++eoi_count;
-    }
-    std::atomic<uint64_t> eoi_count{0};
+    void out8(uint16_t, uint8_t) override {}
 };
-
-// Runs the PC's timer interrupts and sound chip for the given emulated time with no audio
-// device, and returns the output (left, right interleaved, AUDIO_RATE frames per second).
-std::vector<int16_t> render_seconds(Pc& pc, double seconds);
 
 }  // namespace platform

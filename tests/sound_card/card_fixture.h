@@ -7,7 +7,7 @@
 
 #include "music/card.h"
 #include "platform/gf1.h"
-#include "platform/timer.h"
+#include "platform/interrupt_clock.h"
 #include "tests/support/test_pc.h"
 
 namespace sound_card_test {

@@ -1,0 +1,43 @@
+// The files of DOS (interrupt 21h): handles on the files of one folder, the current directory.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace platform {
+
+constexpr uint8_t ACCESS_READ = 0;
+constexpr uint8_t ACCESS_READ_WRITE = 2;
+
+class DosFiles {
+public:
+    explicit DosFiles(std::filesystem::path dir);
+    ~DosFiles();
+    DosFiles(const DosFiles&) = delete;
+    DosFiles& operator=(const DosFiles&) = delete;
+
+    // Names are zero-terminated DOS names of files in the current directory.
+    std::optional<uint16_t> open(const char* name, uint8_t access);
+    std::optional<uint16_t> create(const char* name);
+    // Bytes actually read (0 at the end of the file); nullopt for a bad handle.
+    std::optional<uint16_t> read(uint16_t handle, uint8_t* buffer, uint16_t count);
+    std::optional<uint16_t> write(uint16_t handle, const uint8_t* buffer, uint16_t count);
+    bool seek(uint16_t handle, uint32_t offset);
+    // A file made by create takes the place of an older one of its name only when it is
+    // closed after every write succeeded; until then the older file stays whole.
+    bool close(uint16_t handle);
+
+    const std::filesystem::path& directory() const { return dir_; }
+
+private:
+    struct File;
+    File* find(uint16_t handle);
+
+    std::filesystem::path dir_;
+    std::vector<std::unique_ptr<File>> files_;  // index = handle - 5
+};
+
+}  // namespace platform

@@ -1,0 +1,74 @@
+// The display adapter as the programs reach it: the BIOS video services and teletype, the VESA
+// extension's mode 101h with its window into video memory, the DAC and the CRTC's cursor.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/machine_profile.h"
+
+namespace platform {
+
+constexpr int TEXT_COLUMNS = 80;
+constexpr int TEXT_MEMORY_BYTES = 8000;  // 80 x 50 cells of character and attribute
+constexpr uint32_t VIDEO_MEMORY_BYTES = 1024 * 1024;
+
+enum class VideoMode : uint8_t { text = 0x03, vga13 = 0x13, vesa101 = 0xFF };
+
+class Video {
+public:
+    explicit Video(const MachineProfile& profile);
+
+    // ---- BIOS video ----
+    void set_mode(uint8_t mode);  // 3 or 13h
+    void load_8x8_font();
+    void set_cursor_position(uint8_t row, uint8_t column);
+    // The BIOS teletype: one character at the cursor (CR, LF, BEL and BS move it instead).
+    void teletype(uint8_t ch);
+    // Mode 3, the 8x8 font, then the 8000 bytes of screen into the text memory.
+    void show_text_screen(const uint8_t* screen);
+    uint8_t* text() { return text_.data(); }
+    const uint8_t* text() const { return text_.data(); }
+    uint8_t* vga13_screen() { return memory_.data(); }  // mode 13h, 64000 bytes at A000h
+
+    // ---- VESA extension, DAC and CRTC ----
+    uint16_t vbe_get_info(uint8_t* buffer) const;  // status word
+    uint16_t vbe_get_mode_info(uint16_t mode, uint8_t* buffer) const;
+    uint16_t vbe_set_mode(uint16_t mode);
+    uint16_t vbe_set_window(uint16_t position);
+    uint8_t* window() { return memory_.data() + window_base_; }  // the 64 KB of window A
+    void dac_set_index(uint8_t index) { dac_index_ = index; }      // port 3C8h
+    void dac_put(uint8_t red, uint8_t green, uint8_t blue);        // port 3C9h, three writes
+    void crtc_write(uint8_t index, uint8_t value);
+
+    // ---- what the monitor shows ----
+    VideoMode mode() const { return mode_; }
+    int text_rows() const { return text_rows_; }
+    uint8_t cursor_row() const { return cursor_row_; }
+    uint8_t cursor_column() const { return cursor_column_; }
+    bool cursor_visible() const { return !(cursor_start_ & 0x20); }
+    uint8_t cursor_start() const { return cursor_start_ & 0x1F; }
+    uint8_t cursor_end() const { return cursor_end_; }
+    const uint8_t* memory() const { return memory_.data(); }
+    const std::array<uint8_t, 768>& dac() const { return dac_; }
+    uint32_t window_base() const { return window_base_; }
+    bool showing_stored_screen() const { return stored_screen_; }
+
+private:
+    void scroll_up();
+
+    const MachineProfile& profile_;
+    VideoMode mode_ = VideoMode::text;
+    std::array<uint8_t, TEXT_MEMORY_BYTES> text_{};
+    int text_rows_ = 25;
+    uint8_t cursor_row_ = 0, cursor_column_ = 0;
+    uint8_t cursor_start_ = 6, cursor_end_ = 7;
+    std::vector<uint8_t> memory_;
+    uint32_t window_base_ = 0;
+    std::array<uint8_t, 768> dac_{};
+    uint8_t dac_index_ = 0;
+    bool stored_screen_ = false;
+};
+
+}  // namespace platform
