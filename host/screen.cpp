@@ -50,7 +50,7 @@ void render_screen(const platform::Pc& pc, Image& out, uint64_t frame) {
     out.width = 640;
     out.height = 400;
     out.rgb.resize(640 * 400 * 3);
-    const uint8_t* text = const_cast<platform::Pc&>(pc).text_memory();
+    const uint8_t* text = pc.text_memory();
     const bool blink_on = (frame / 16) % 2 == 0;   // blinking characters, about 2 Hz
     const bool cursor_on = (frame / 8) % 2 == 0;   // the cursor, about 4 Hz
     for (int r = 0; r < rows; ++r) {
@@ -79,7 +79,7 @@ void render_screen(const platform::Pc& pc, Image& out, uint64_t frame) {
 
 std::string text_dump(const platform::Pc& pc) {
     std::string s;
-    const uint8_t* text = const_cast<platform::Pc&>(pc).text_memory();
+    const uint8_t* text = pc.text_memory();
     for (int r = 0; r < pc.text_rows(); ++r) {
         for (int c = 0; c < 80; ++c) {
             uint8_t ch = text[(r * 80 + c) * 2];
@@ -93,7 +93,7 @@ std::string text_dump(const platform::Pc& pc) {
 std::string ansi_dump(const platform::Pc& pc, int rows) {
     static const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // PC colour order to ANSI order
     std::string s;
-    const uint8_t* text = const_cast<platform::Pc&>(pc).text_memory();
+    const uint8_t* text = pc.text_memory();
     for (int r = 0; r < rows && r < pc.text_rows(); ++r) {
         int last = -1;
         for (int c = 0; c < 80; ++c) {

@@ -1,7 +1,6 @@
 #include "platform/pc.h"
 
 #include <cstring>
-#include <iostream>
 
 #include "platform/cp437.h"
 #include "platform/gf1.h"
@@ -53,10 +52,7 @@ void Pc::print_string(const char* text) {
         }
     }
     // Text that only moves the cursor (line feeds) has nothing to read in the terminal.
-    if (visible) {
-        std::cout << copy;
-        std::cout.flush();
-    }
+    if (visible) host_.terminal(copy);
 }
 
 void Pc::exit_program(uint8_t code) { throw ProgramExit{code}; }

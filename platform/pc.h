@@ -71,8 +71,8 @@ public:
     // A file made by create_file takes the place of an older one of its name only when it is
     // closed after every write succeeded; until then the older file stays whole.
     bool close_file(uint16_t handle) { return files_.close(handle); }
-    // Prints the text up to its "$" at the text cursor, as the BIOS teletype does; mirrored to
-    // the host's standard output as UTF-8.
+    // Prints the text up to its "$" at the text cursor, as the BIOS teletype does; the host
+    // copies it to its terminal as UTF-8.
     void print_string(const char* text);
     [[noreturn]] void exit_program(uint8_t code);
     bool resize_program_memory(uint16_t paragraphs) { return memory_.resize_program(paragraphs); }
@@ -89,6 +89,7 @@ public:
     KeyPress read_key();  // waits for a key
     uint8_t read_scan_port() { return keyboard_.scan_port(); }  // port 60h
     uint8_t* text_memory() { return video_.text(); }
+    const uint8_t* text_memory() const { return video_.text(); }
     // set_video_mode (3), load_8x8_font, then the 8000 bytes of screen into the text memory.
     void show_text_screen(const uint8_t* screen) { video_.show_text_screen(screen); }
     uint8_t* vga13_screen() { return video_.vga13_screen(); }  // mode 13h, 64000 bytes at A000h

@@ -1,6 +1,7 @@
 #include "host/headless/headless_host.h"
 
 #include <fstream>
+#include <iostream>
 
 #include "host/screen.h"
 #include "host/wav.h"
@@ -41,6 +42,8 @@ void HeadlessHost::shot(Pc& pc, const std::string& name) {
         std::ofstream(shots_ / (name + ".txt")) << text_dump(pc);
     }
 }
+
+void HeadlessHost::terminal(std::string_view text) { std::cout << text << std::flush; }
 
 void HeadlessHost::finish(Pc& pc, int) {
     // The screen the program ended on (the end screen) as a last shot, picture and text.

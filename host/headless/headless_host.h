@@ -28,6 +28,7 @@ public:
     bool sound_file_ok() const;
 
     void retrace(platform::Pc& pc) override;
+    void terminal(std::string_view text) override;
     void finish(platform::Pc& pc, int exit_code) override;
 
     // Writes NAME.png (and NAME.txt in a text mode) into the shots folder.

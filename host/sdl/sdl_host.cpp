@@ -168,6 +168,8 @@ public:
         pace(pc);
     }
 
+    void terminal(std::string_view text) override { std::cout << text << std::flush; }
+
     void finish(platform::Pc& pc, int) override {
         close_audio();
         stop_recording();

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,11 +27,8 @@ struct Detection {
 
 Detection detect(TestPc& t) {
     music::Music m(*t.pc);
-    std::stringstream out;
-    std::streambuf* old = std::cout.rdbuf(out.rdbuf());
     music::detect_sound_card(m);
-    std::cout.rdbuf(old);
-    return {m.available, m.card_port, out.str()};
+    return {m.available, m.card_port, t.host.terminal_text};
 }
 
 Detection detect(std::vector<std::string> environment) {

@@ -28,11 +28,13 @@ private:
     std::filesystem::path path_;
 };
 
-// A host for tests: counts retraces and calls on_retrace at each. A run that passes the frame
-// limit ends with HostStop (code 99), so a test never hangs.
+// A host for tests: counts retraces and calls on_retrace at each, and keeps what the program
+// printed. A run that passes the frame limit ends with HostStop (code 99), so a test never hangs.
 class TestHost : public platform::Host {
 public:
     void retrace(platform::Pc& pc) override;
+    void terminal(std::string_view text) override { terminal_text += text; }
+    std::string terminal_text;
     std::function<void(platform::Pc&)> on_retrace;
     uint64_t retraces = 0;
     uint64_t frame_limit = 200000;
