@@ -1,5 +1,7 @@
 #include "host/screen.h"
 
+#include <algorithm>
+
 #include "platform/cp437.h"
 
 namespace host {
@@ -75,6 +77,37 @@ void render_screen(const platform::Pc& pc, Image& out, uint64_t frame) {
             }
         }
     }
+}
+
+void screen_signature(const platform::Pc& pc, uint64_t frame, std::vector<uint8_t>& out) {
+    using platform::VideoMode;
+    out.clear();
+    // The blink phases matter only to the text modes (cursor, blinking cells): a still graphics
+    // screen must stay undrawn.
+    if (pc.video_mode() != VideoMode::text) frame = 0;
+    const uint8_t head[] = {static_cast<uint8_t>(pc.video_mode()), static_cast<uint8_t>(pc.text_rows()),
+                            pc.cursor_row(), pc.cursor_column(), pc.cursor_visible(), pc.cursor_start(),
+                            pc.cursor_end(), static_cast<uint8_t>((frame / 8) % 2),
+                            static_cast<uint8_t>((frame / 16) % 2)};
+    out.insert(out.end(), head, head + sizeof head);
+    if (pc.video_mode() == VideoMode::text) {
+        const uint8_t* text = const_cast<platform::Pc&>(pc).text_memory();
+        out.insert(out.end(), text, text + platform::TEXT_MEMORY_BYTES);
+        return;
+    }
+    out.insert(out.end(), pc.dac().begin(), pc.dac().end());
+    const size_t bytes = pc.video_mode() == VideoMode::vga13 ? 64000 : 307200;
+    out.insert(out.end(), pc.video_memory(), pc.video_memory() + bytes);
+}
+
+Placement place_picture(int width, int height) {
+    int w = std::min(width, height * 4 / 3), h = w * 3 / 4;
+    if (w >= 640 && h >= 480) {
+        const int k = std::min(w / 640, h / 480);
+        w = 640 * k;
+        h = 480 * k;
+    }
+    return {(width - w) / 2, (height - h) / 2, w, h};
 }
 
 std::string text_dump(const platform::Pc& pc) {

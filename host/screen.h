@@ -28,6 +28,18 @@ void render_screen(const platform::Pc& pc, Image& out, uint64_t frame);
 void render_indexed(const uint8_t* pixels, const std::array<uint8_t, 768>& dac, int width,
                     int height, uint8_t* rgb);
 
+// What the picture at this frame is made of (mode, cursor, blink phases, DAC and the screen's
+// memory): two equal signatures are two equal pictures, so an unchanged screen need not be
+// drawn again.
+void screen_signature(const platform::Pc& pc, uint64_t frame, std::vector<uint8_t>& out);
+
+// Where the picture goes in an output of width x height pixels: every mode fills a 4:3 area, as
+// on the PC's monitor, at a whole multiple of 640x480 where one fits, centred.
+struct Placement {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+Placement place_picture(int width, int height);
+
 // The rows of the text screen as UTF-8, one line each.
 std::string text_dump(const platform::Pc& pc);
 // The rows as coloured text for a terminal (ANSI colours).

@@ -4,7 +4,6 @@
 #include <iostream>
 
 #include "host/screen.h"
-#include "host/wav.h"
 #include "platform/pc.h"
 
 namespace host {
@@ -15,17 +14,18 @@ HeadlessHost::HeadlessHost(std::vector<ScriptCommand> script, std::filesystem::p
                            std::string wav_path)
     : script_(std::move(script), [this](Pc& pc, const std::string& name) { shot(pc, name); }),
       shots_(std::move(shots_dir)) {
-    if (!wav_path.empty()) wav_ = std::make_unique<WavWriter>(wav_path, platform::AUDIO_RATE);
+    if (!wav_path.empty()) sound_file_ok_ = sound_.start(wav_path);
 }
 
 HeadlessHost::~HeadlessHost() = default;
 
-bool HeadlessHost::sound_file_ok() const { return !wav_ || wav_->ok(); }
+bool HeadlessHost::sound_file_ok() const { return sound_file_ok_; }
 
 void HeadlessHost::retrace(Pc& pc) {
     // One frame of emulated time: the timer and the sound chip run for its samples.
     audio_.advance(pc);
-    if (wav_) wav_->write(audio_.samples().data(), audio_.frames());
+    sound_.add(audio_.samples().data(), audio_.frames());
+    sound_.write();
 
     script_.retrace(pc);
     if (script_.done() && ++frames_after_end_ > FRAMES_AFTER_SCRIPT)
@@ -48,7 +48,7 @@ void HeadlessHost::terminal(std::string_view text) { std::cout << text << std::f
 void HeadlessHost::finish(Pc& pc, int) {
     // The screen the program ended on (the end screen) as a last shot, picture and text.
     if (pc.video_mode() == platform::VideoMode::text) shot(pc, "exit");
-    wav_.reset();
+    sound_.stop();
 }
 
 }  // namespace host

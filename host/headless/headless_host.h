@@ -3,17 +3,15 @@
 #pragma once
 
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "host/frame_audio.h"
 #include "host/headless/script.h"
+#include "host/recorder.h"
 #include "platform/host.h"
 
 namespace host {
-
-class WavWriter;
 
 class HeadlessHost : public platform::Host {
 public:
@@ -38,7 +36,8 @@ private:
     ScriptPlayer script_;
     int frames_after_end_ = 0;
     std::filesystem::path shots_;
-    std::unique_ptr<WavWriter> wav_;
+    Recorder sound_;  // MAGAZINE_WAV
+    bool sound_file_ok_ = true;
     FrameAudio audio_;
 };
 

@@ -5,20 +5,19 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
-#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
 
 #include "host/frame_audio.h"
+#include "host/recorder.h"
 #include "host/screen.h"
-#include "host/wav.h"
+#include "host/sdl/key_map.h"
 #include "platform/keyboard.h"
 #include "platform/pc.h"
 
@@ -54,75 +53,6 @@ public:
 private:
     int saved_ = -1;
 };
-
-// SDL's scan codes (USB usage ids) to the PC's set-1 make codes; extended keys send E0h first.
-platform::KeyCode set1_code(SDL_Scancode sc) {
-    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) {
-        static const uint8_t letters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                            0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                            0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-        return {letters[sc - SDL_SCANCODE_A], false};
-    }
-    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_0) return {static_cast<uint8_t>(0x02 + (sc - SDL_SCANCODE_1)), false};
-    if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F10) return {static_cast<uint8_t>(0x3B + (sc - SDL_SCANCODE_F1)), false};
-    switch (sc) {
-        case SDL_SCANCODE_RETURN: return {0x1C, false};
-        case SDL_SCANCODE_ESCAPE: return {0x01, false};
-        case SDL_SCANCODE_BACKSPACE: return {0x0E, false};
-        case SDL_SCANCODE_TAB: return {0x0F, false};
-        case SDL_SCANCODE_SPACE: return {0x39, false};
-        case SDL_SCANCODE_MINUS: return {0x0C, false};
-        case SDL_SCANCODE_EQUALS: return {0x0D, false};
-        case SDL_SCANCODE_LEFTBRACKET: return {0x1A, false};
-        case SDL_SCANCODE_RIGHTBRACKET: return {0x1B, false};
-        case SDL_SCANCODE_BACKSLASH: return {0x2B, false};
-        case SDL_SCANCODE_NONUSBACKSLASH: return {0x56, false};
-        case SDL_SCANCODE_SEMICOLON: return {0x27, false};
-        case SDL_SCANCODE_APOSTROPHE: return {0x28, false};
-        case SDL_SCANCODE_GRAVE: return {0x29, false};
-        case SDL_SCANCODE_COMMA: return {0x33, false};
-        case SDL_SCANCODE_PERIOD: return {0x34, false};
-        case SDL_SCANCODE_SLASH: return {0x35, false};
-        case SDL_SCANCODE_CAPSLOCK: return {0x3A, false};
-        case SDL_SCANCODE_F11: return {0x57, false};
-        case SDL_SCANCODE_F12: return {0x58, false};
-        case SDL_SCANCODE_LSHIFT: return {0x2A, false};
-        case SDL_SCANCODE_RSHIFT: return {0x36, false};
-        case SDL_SCANCODE_LCTRL: return {0x1D, false};
-        case SDL_SCANCODE_RCTRL: return {0x1D, true};
-        case SDL_SCANCODE_LALT: return {0x38, false};
-        case SDL_SCANCODE_RALT: return {0x38, true};
-        case SDL_SCANCODE_SCROLLLOCK: return {0x46, false};
-        case SDL_SCANCODE_NUMLOCKCLEAR: return {0x45, false};
-        case SDL_SCANCODE_KP_MULTIPLY: return {0x37, false};
-        case SDL_SCANCODE_KP_MINUS: return {0x4A, false};
-        case SDL_SCANCODE_KP_PLUS: return {0x4E, false};
-        case SDL_SCANCODE_KP_7: return {0x47, false};
-        case SDL_SCANCODE_KP_8: return {0x48, false};
-        case SDL_SCANCODE_KP_9: return {0x49, false};
-        case SDL_SCANCODE_KP_4: return {0x4B, false};
-        case SDL_SCANCODE_KP_5: return {0x4C, false};
-        case SDL_SCANCODE_KP_6: return {0x4D, false};
-        case SDL_SCANCODE_KP_1: return {0x4F, false};
-        case SDL_SCANCODE_KP_2: return {0x50, false};
-        case SDL_SCANCODE_KP_3: return {0x51, false};
-        case SDL_SCANCODE_KP_0: return {0x52, false};
-        case SDL_SCANCODE_KP_PERIOD: return {0x53, false};
-        case SDL_SCANCODE_KP_ENTER: return {0x1C, true};
-        case SDL_SCANCODE_KP_DIVIDE: return {0x35, true};
-        case SDL_SCANCODE_HOME: return {0x47, true};
-        case SDL_SCANCODE_UP: return {0x48, true};
-        case SDL_SCANCODE_PAGEUP: return {0x49, true};
-        case SDL_SCANCODE_LEFT: return {0x4B, true};
-        case SDL_SCANCODE_RIGHT: return {0x4D, true};
-        case SDL_SCANCODE_END: return {0x4F, true};
-        case SDL_SCANCODE_DOWN: return {0x50, true};
-        case SDL_SCANCODE_PAGEDOWN: return {0x51, true};
-        case SDL_SCANCODE_INSERT: return {0x52, true};
-        case SDL_SCANCODE_DELETE: return {0x53, true};
-        default: return {0, false};
-    }
-}
 
 class SdlHost : public platform::Host {
 public:
@@ -164,7 +94,7 @@ public:
         pc.mouse_buttons(buttons_);
         present(pc);
         if (audio_ == 0) advance_silent(pc);
-        drain_recording();
+        recorder_.write();
         pace(pc);
     }
 
@@ -200,10 +130,7 @@ private:
         auto* out = reinterpret_cast<int16_t*>(stream);
         const size_t frames = static_cast<size_t>(len) / 4;
         self->pc_->render_audio(out, frames);
-        if (self->recording_.load(std::memory_order_relaxed)) {
-            std::lock_guard<std::mutex> lock(self->record_lock_);
-            self->record_buffer_.insert(self->record_buffer_.end(), out, out + 2 * frames);
-        }
+        self->recorder_.add(out, frames);
     }
 
     void close_audio() {
@@ -216,7 +143,7 @@ private:
     // Without a device the emulated time still moves by one frame each retrace.
     void advance_silent(platform::Pc& pc) {
         silent_.advance(pc);
-        if (recording_) record_buffer_.insert(record_buffer_.end(), silent_.samples().begin(), silent_.samples().end());
+        recorder_.add(silent_.samples().data(), silent_.frames());
     }
 
     void pace(platform::Pc& pc) {
@@ -317,32 +244,52 @@ private:
         SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
     }
 
+    // The window's own keys: a modifier held (either of its two keys) and a key, and what it does.
+    struct HostKey {
+        Uint16 modifier;
+        SDL_Scancode key;
+        void (SdlHost::*action)(platform::Pc&);
+    };
+
+    // Acts on a host key; false when the key is the program's.
     bool host_key(platform::Pc& pc, SDL_Scancode sc, SDL_Keymod mod) {
-        if ((mod & KMOD_ALT) && (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER)) {
-            fullscreen_ = !fullscreen_;
-            SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-            repaint_ = true;
-            capture(fullscreen_);
-            return true;
-        }
-        if (!(mod & KMOD_CTRL)) return false;
-        if (sc == SDL_SCANCODE_F5) {
-            Image image;
-            render_screen(pc, image);
-            const std::string name = stamp_name("png");
-            if (write_png(name, image)) std::cerr << name_ << ": screenshot " << name << "\n";
-            return true;
-        }
-        if (sc == SDL_SCANCODE_F6) {
-            if (recording_) stop_recording();
-            else start_recording();
-            return true;
-        }
-        if (sc == SDL_SCANCODE_F10) {
-            if (!fullscreen_) capture(false);
-            return true;
+        static constexpr HostKey HOST_KEYS[] = {
+            {KMOD_ALT, SDL_SCANCODE_RETURN, &SdlHost::toggle_fullscreen},
+            {KMOD_ALT, SDL_SCANCODE_KP_ENTER, &SdlHost::toggle_fullscreen},
+            {KMOD_CTRL, SDL_SCANCODE_F5, &SdlHost::screenshot},
+            {KMOD_CTRL, SDL_SCANCODE_F6, &SdlHost::toggle_recording},
+            {KMOD_CTRL, SDL_SCANCODE_F10, &SdlHost::release_mouse},
+        };
+        for (const HostKey& k : HOST_KEYS) {
+            if ((mod & k.modifier) && sc == k.key) {
+                (this->*k.action)(pc);
+                return true;
+            }
         }
         return false;
+    }
+
+    void toggle_fullscreen(platform::Pc&) {
+        fullscreen_ = !fullscreen_;
+        SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        repaint_ = true;
+        capture(fullscreen_);
+    }
+
+    void screenshot(platform::Pc& pc) {
+        Image image;
+        render_screen(pc, image);
+        const std::string name = stamp_name("png");
+        if (write_png(name, image)) std::cerr << name_ << ": screenshot " << name << "\n";
+    }
+
+    void toggle_recording(platform::Pc&) {
+        if (recorder_.recording()) stop_recording();
+        else start_recording();
+    }
+
+    void release_mouse(platform::Pc&) {
+        if (!fullscreen_) capture(false);
     }
 
     static std::string stamp_name(const char* extension) {
@@ -354,57 +301,21 @@ private:
 
     void start_recording() {
         const std::string name = stamp_name("wav");
-        wav_ = std::make_unique<WavWriter>(name, platform::AUDIO_RATE);
-        if (!wav_->ok()) {
-            wav_.reset();
-            return;
-        }
+        if (!recorder_.start(name)) return;
         std::cerr << name_ << ": recording the sound to " << name << "\n";
-        recording_ = true;
     }
 
     void stop_recording() {
-        if (!recording_) return;
-        recording_ = false;
-        drain_recording();
-        wav_.reset();
+        if (!recorder_.recording()) return;
+        recorder_.stop();
         std::cerr << name_ << ": recording stopped\n";
-    }
-
-    void drain_recording() {
-        if (!wav_) return;
-        std::vector<int16_t> samples;
-        {
-            std::lock_guard<std::mutex> lock(record_lock_);
-            samples.swap(record_buffer_);
-        }
-        wav_->write(samples.data(), samples.size() / 2);
-    }
-
-    // What the picture is made of: mode, cursor, blink phase, DAC and the screen's memory.
-    void screen_state(platform::Pc& pc, uint64_t f, std::vector<uint8_t>& out) {
-        out.clear();
-        // The blink phases matter only to the text modes (cursor, blinking cells): a still
-        // graphics screen must stay undrawn.
-        if (pc.video_mode() != platform::VideoMode::text) f = 0;
-        const uint8_t head[] = {static_cast<uint8_t>(pc.video_mode()), static_cast<uint8_t>(pc.text_rows()),
-                                pc.cursor_row(), pc.cursor_column(), pc.cursor_visible(), pc.cursor_start(),
-                                pc.cursor_end(), static_cast<uint8_t>((f / 8) % 2), static_cast<uint8_t>((f / 16) % 2)};
-        out.insert(out.end(), head, head + sizeof head);
-        if (pc.video_mode() == platform::VideoMode::text) {
-            out.insert(out.end(), pc.text_memory(), pc.text_memory() + platform::TEXT_MEMORY_BYTES);
-            return;
-        }
-        out.insert(out.end(), pc.dac().begin(), pc.dac().end());
-        const size_t bytes = pc.video_mode() == platform::VideoMode::vga13 ? 64000 : 307200;
-        out.insert(out.end(), pc.video_memory(), pc.video_memory() + bytes);
     }
 
     void present(platform::Pc& pc) { present(pc, pc.frame_count()); }
 
     void present(platform::Pc& pc, uint64_t frame) {
         // An unchanged screen is not drawn or sent again: an idle screen costs next to nothing.
-        screen_state(pc, frame, state_);
+        screen_signature(pc, frame, state_);
         if (!repaint_ && state_ == shown_) return;
         repaint_ = false;
         shown_.swap(state_);
@@ -417,16 +328,10 @@ private:
             texture_h_ = image_.height;
         }
         SDL_UpdateTexture(texture_, nullptr, image_.rgb.data(), image_.width * 3);
-        // Every mode fills a 4:3 picture, as on the PC's monitor; integer scale where it fits.
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(renderer_, &w, &h);
-        int pw = std::min(w, h * 4 / 3), ph = pw * 3 / 4;
-        if (pw >= 640 && ph >= 480) {
-            const int k = std::min(pw / 640, ph / 480);
-            pw = 640 * k;
-            ph = 480 * k;
-        }
-        SDL_Rect dst{(w - pw) / 2, (h - ph) / 2, pw, ph};
+        const Placement place = place_picture(w, h);
+        const SDL_Rect dst{place.x, place.y, place.width, place.height};
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
         SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
@@ -451,10 +356,7 @@ private:
     uint64_t pressed_at_[2] = {0, 0};
     bool release_pending_[2] = {false, false};
     double frac_x_ = 0, frac_y_ = 0;
-    std::atomic<bool> recording_{false};
-    std::mutex record_lock_;
-    std::vector<int16_t> record_buffer_;
-    std::unique_ptr<WavWriter> wav_;
+    Recorder recorder_;  // Ctrl+F6
 };
 
 }  // namespace

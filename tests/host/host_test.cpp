@@ -5,10 +5,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <set>
+#include <sndfile.h>
+#include <thread>
 
 #include "host/headless/script.h"
+#include "host/recorder.h"
 #include "host/run.h"
 #include "host/screen.h"
+#include "host/sdl/key_map.h"
 #include "host/sdl/sdl_host.h"
 #include "tests/support/test_pc.h"
 
@@ -177,4 +181,80 @@ TEST(Screen, TheCursorBlinksWhileTheProgramWaitsForAKey) {
     };
     t.pc->read_key();
     EXPECT_EQ(2u, seen.size());
+}
+
+TEST(KeyMap, WindowKeysBecomeTheKeyboardsSetOneCodes) {
+    struct Case {
+        SDL_Scancode key;
+        uint8_t make;
+        bool extended;
+    } cases[] = {
+        {SDL_SCANCODE_ESCAPE, 0x01, false}, {SDL_SCANCODE_A, 0x1E, false},     {SDL_SCANCODE_Z, 0x2C, false},
+        {SDL_SCANCODE_1, 0x02, false},      {SDL_SCANCODE_0, 0x0B, false},     {SDL_SCANCODE_F1, 0x3B, false},
+        {SDL_SCANCODE_F10, 0x44, false},    {SDL_SCANCODE_F11, 0x57, false},   {SDL_SCANCODE_F12, 0x58, false},
+        {SDL_SCANCODE_RETURN, 0x1C, false}, {SDL_SCANCODE_KP_ENTER, 0x1C, true}, {SDL_SCANCODE_RCTRL, 0x1D, true},
+        {SDL_SCANCODE_KP_7, 0x47, false},   {SDL_SCANCODE_HOME, 0x47, true},   {SDL_SCANCODE_DELETE, 0x53, true},
+        {SDL_SCANCODE_NONUSBACKSLASH, 0x56, false},
+        {SDL_SCANCODE_F13, 0, false},       {SDL_SCANCODE_PRINTSCREEN, 0, false},
+    };
+    for (const Case& c : cases) {
+        const platform::KeyCode code = host::set1_code(c.key);
+        EXPECT_EQ(c.make, code.make) << SDL_GetScancodeName(c.key);
+        EXPECT_EQ(c.extended, code.extended) << SDL_GetScancodeName(c.key);
+    }
+    // No two keys of the window send the same code, so none hides another from the program.
+    std::set<std::pair<int, bool>> seen;
+    int mapped = 0;
+    for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
+        const platform::KeyCode code = host::set1_code(static_cast<SDL_Scancode>(sc));
+        if (code.make == 0) continue;
+        ++mapped;
+        EXPECT_TRUE(seen.insert({code.make, code.extended}).second) << SDL_GetScancodeName(static_cast<SDL_Scancode>(sc));
+    }
+    EXPECT_EQ(100, mapped);
+    EXPECT_EQ(0, host::set1_code(static_cast<SDL_Scancode>(SDL_NUM_SCANCODES)).make);
+}
+
+TEST(Screen, ThePictureFillsAFourToThreeAreaAtAWholeScaleWhereOneFits) {
+    struct Case {
+        int w, h;
+        host::Placement want;
+    } cases[] = {
+        {640, 480, {0, 0, 640, 480}},       {1280, 960, {0, 0, 1280, 960}},
+        {1920, 1080, {320, 60, 1280, 960}}, {1000, 700, {180, 110, 640, 480}},
+        {800, 480, {80, 0, 640, 480}},      {600, 400, {33, 0, 533, 399}},
+        {320, 600, {0, 180, 320, 240}},     {0, 0, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const host::Placement p = host::place_picture(c.w, c.h);
+        EXPECT_EQ(c.want.x, p.x) << c.w << "x" << c.h;
+        EXPECT_EQ(c.want.y, p.y) << c.w << "x" << c.h;
+        EXPECT_EQ(c.want.width, p.width) << c.w << "x" << c.h;
+        EXPECT_EQ(c.want.height, p.height) << c.w << "x" << c.h;
+    }
+}
+
+TEST(Recorder, EverySampleAddedFromAnotherThreadReachesTheFile) {
+    test_support::TempDir dir;
+    const std::string path = (dir.path() / "sound.wav").string();
+    host::Recorder recorder;
+    std::vector<int16_t> block(2 * 100, 7);
+    recorder.add(block.data(), 100);  // before the recording: dropped
+    ASSERT_TRUE(recorder.start(path));
+    std::thread audio([&] {
+        for (int i = 0; i < 500; ++i) recorder.add(block.data(), 100);
+    });
+    for (int i = 0; i < 50; ++i) recorder.write();
+    audio.join();
+    recorder.stop();
+    recorder.add(block.data(), 100);  // after it: dropped
+    recorder.write();
+
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    ASSERT_NE(nullptr, f);
+    EXPECT_EQ(50000, info.frames);
+    EXPECT_EQ(2, info.channels);
+    EXPECT_EQ(48000, info.samplerate);
+    sf_close(f);
 }

@@ -1,0 +1,48 @@
+#include "host/recorder.h"
+
+#include "host/wav.h"
+#include "platform/pc.h"
+
+namespace host {
+
+Recorder::Recorder() = default;
+
+Recorder::~Recorder() { stop(); }
+
+bool Recorder::start(const std::string& path) {
+    stop();
+    auto wav = std::make_unique<WavWriter>(path, platform::AUDIO_RATE);
+    if (!wav->ok()) return false;
+    wav_ = std::move(wav);
+    recording_ = true;
+    return true;
+}
+
+void Recorder::stop() {
+    if (!wav_) return;
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        recording_ = false;  // no add() from here on
+    }
+    write();
+    wav_.reset();
+}
+
+void Recorder::add(const int16_t* stereo, size_t frames) {
+    if (!recording()) return;
+    std::lock_guard<std::mutex> lock(lock_);
+    if (!recording_) return;
+    pending_.insert(pending_.end(), stereo, stereo + 2 * frames);
+}
+
+void Recorder::write() {
+    if (!wav_) return;
+    writing_.clear();
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        writing_.swap(pending_);
+    }
+    wav_->write(writing_.data(), writing_.size() / 2);
+}
+
+}  // namespace host

@@ -1,0 +1,45 @@
+// The sound output into a WAV file while a recording runs: any thread adds samples (the audio
+// device's callback runs on a thread of its own), and the thread that owns the recorder writes
+// them to the file.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace host {
+
+class WavWriter;
+
+class Recorder {
+public:
+    Recorder();
+    ~Recorder();
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    // Starts recording into a new file at path (replacing one of the name). False when the
+    // file cannot be written; nothing is recorded then.
+    bool start(const std::string& path);
+    // Writes what is left and closes the file. Nothing happens when no recording runs.
+    void stop();
+    bool recording() const { return recording_.load(std::memory_order_relaxed); }
+
+    // Any thread: the next stereo frames of the sound output, kept while a recording runs.
+    void add(const int16_t* stereo, size_t frames);
+    // The owner's thread: moves what was added into the file.
+    void write();
+
+private:
+    std::atomic<bool> recording_{false};
+    std::mutex lock_;
+    std::vector<int16_t> pending_;  // added, not yet written
+    std::vector<int16_t> writing_;  // what write() is writing, kept to reuse its memory
+    std::unique_ptr<WavWriter> wav_;
+};
+
+}  // namespace host
