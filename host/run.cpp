@@ -59,6 +59,85 @@ std::vector<std::string> dos_environment(const platform::MachineProfile& profile
     return env;
 }
 
+namespace {
+
+// The card's variable the program sees from the host, when the profile has a card.
+const char* host_ultrasnd(const platform::MachineProfile& profile) {
+    return profile.gus ? std::getenv("ULTRASND") : nullptr;
+}
+
+}  // namespace
+
+platform::MachineProfile profile_from_environment() {
+    platform::MachineProfile profile;
+    const char* machine = std::getenv("MAGAZINE_MACHINE");
+    if (machine) {
+        try {
+            profile = platform::parse_machine_profile(machine);
+        } catch (const platform::ProfileError& e) {
+            throw SettingError{2, std::string("MAGAZINE_MACHINE: ") + e.what()};
+        }
+    }
+    // The card sits where the user's own variable says it is, unless the profile names a port.
+    const char* ultrasnd = host_ultrasnd(profile);
+    if (ultrasnd && !(machine && std::strstr(machine, "gus_port="))) {
+        char* end = nullptr;
+        const long port = std::strtol(ultrasnd, &end, 16);
+        if (end != ultrasnd && (*end == ',' || *end == 0) && port >= 0x200 && port <= 0xFF00)
+            profile.gus_port = static_cast<uint16_t>(port);
+    }
+    return profile;
+}
+
+std::unique_ptr<platform::Host> host_from_environment(const char* program_name) {
+    const char* host_name = std::getenv("MAGAZINE_HOST");
+    const std::string host_kind = host_name ? host_name : "window";
+    if (host_kind == "headless") {
+        std::vector<ScriptCommand> script;
+        if (const char* path = std::getenv("MAGAZINE_SCRIPT")) {
+            bool ok = false;
+            std::string text = read_file(path, ok);
+            if (!ok) throw SettingError{2, std::string("cannot read MAGAZINE_SCRIPT file ") + path};
+            try {
+                script = parse_script(text);
+            } catch (const ScriptError& e) {
+                throw SettingError{2, std::string(path) + ": " + e.what()};
+            }
+        }
+        const char* shots = std::getenv("MAGAZINE_SHOTS");
+        const char* wav = std::getenv("MAGAZINE_WAV");
+        auto headless = std::make_unique<HeadlessHost>(std::move(script), shots ? shots : ".", wav ? wav : "");
+        if (!headless->sound_file_ok())
+            throw SettingError{2, std::string("cannot write MAGAZINE_WAV file ") + wav};
+        return headless;
+    }
+    if (host_kind == "window") {
+        std::string error;
+        auto window = make_sdl_host(program_name, error);
+        if (!window) {
+            throw SettingError{1, "cannot open a window (" + error +
+                                      "); to run without a display set MAGAZINE_HOST=headless"};
+        }
+        return window;
+    }
+    throw SettingError{2, "MAGAZINE_HOST must be window or headless, not '" + host_kind + "'"};
+}
+
+RunEnd run_on(platform::Pc& pc, platform::Host& host, Program program) {
+    RunEnd end;
+    host.start(pc);
+    try {
+        end.code = program(pc);
+    } catch (const platform::ProgramExit& e) {
+        end.code = e.code;
+    } catch (const platform::HostStop& e) {
+        end.code = e.code;
+        end.message = e.message;
+    }
+    host.finish(pc, end.code);
+    return end;
+}
+
 int run_program(const char* program_name, int argc, char** argv, Program program) {
     if (korvane::print_version(program_name, argc, argv)) return 0;
     for (int i = 1; i < argc; ++i) {
@@ -68,82 +147,25 @@ int run_program(const char* program_name, int argc, char** argv, Program program
         }
     }
     platform::MachineProfile profile;
-    if (const char* m = std::getenv("MAGAZINE_MACHINE")) {
-        try {
-            profile = platform::parse_machine_profile(m);
-        } catch (const platform::ProfileError& e) {
-            std::cerr << program_name << ": MAGAZINE_MACHINE: " << e.what() << "\n";
-            return 2;
-        }
-    }
-    const char* host_name = std::getenv("MAGAZINE_HOST");
-    std::string host_kind = host_name ? host_name : "window";
     std::unique_ptr<platform::Host> host;
-    if (host_kind == "headless") {
-        std::vector<ScriptCommand> script;
-        if (const char* path = std::getenv("MAGAZINE_SCRIPT")) {
-            bool ok = false;
-            std::string text = read_file(path, ok);
-            if (!ok) {
-                std::cerr << program_name << ": cannot read MAGAZINE_SCRIPT file " << path << "\n";
-                return 2;
-            }
-            try {
-                script = parse_script(text);
-            } catch (const ScriptError& e) {
-                std::cerr << program_name << ": " << path << ": " << e.what() << "\n";
-                return 2;
-            }
-        }
-        const char* shots = std::getenv("MAGAZINE_SHOTS");
-        const char* wav = std::getenv("MAGAZINE_WAV");
-        auto headless = std::make_unique<HeadlessHost>(std::move(script), shots ? shots : ".", wav ? wav : "");
-        if (!headless->sound_file_ok()) {
-            std::cerr << program_name << ": cannot write MAGAZINE_WAV file " << wav << "\n";
-            return 2;
-        }
-        host = std::move(headless);
-    } else if (host_kind == "window") {
-        std::string error;
-        host = make_sdl_host(program_name, error);
-        if (!host) {
-            std::cerr << program_name << ": cannot open a window (" << error
-                      << "); to run without a display set MAGAZINE_HOST=headless\n";
-            return 1;
-        }
-    } else {
-        std::cerr << program_name << ": MAGAZINE_HOST must be window or headless, not '" << host_kind << "'\n";
-        return 2;
-    }
-
-    const char* ultrasnd = profile.gus ? std::getenv("ULTRASND") : nullptr;
-    // The card sits where the user's own variable says it is, unless the profile names a port.
-    const char* machine = std::getenv("MAGAZINE_MACHINE");
-    if (ultrasnd && !(machine && std::strstr(machine, "gus_port="))) {
-        char* end = nullptr;
-        const long port = std::strtol(ultrasnd, &end, 16);
-        if (end != ultrasnd && (*end == ',' || *end == 0) && port >= 0x200 && port <= 0xFF00)
-            profile.gus_port = static_cast<uint16_t>(port);
-    }
-    platform::Pc pc(*host, profile, std::filesystem::current_path(), dos_environment(profile, ultrasnd));
-    host->start(pc);
-    int code = 0;
     try {
-        code = program(pc);
-    } catch (const platform::ProgramExit& e) {
-        code = e.code;
-    } catch (const platform::HostStop& e) {
-        if (!e.message.empty()) std::cerr << program_name << ": " << e.message << "\n";
-        code = e.code;
+        profile = profile_from_environment();
+        host = host_from_environment(program_name);
+    } catch (const SettingError& e) {
+        std::cerr << program_name << ": " << e.message << "\n";
+        return e.code;
     }
-    host->finish(pc, code);
+    platform::Pc pc(*host, profile, std::filesystem::current_path(),
+                    dos_environment(profile, host_ultrasnd(profile)));
+    const RunEnd end = run_on(pc, *host, program);
+    if (!end.message.empty()) std::cerr << program_name << ": " << end.message << "\n";
     // A stored text screen left on display at the end (the end screen) stays readable in the
     // terminal above the prompt, as it stayed on the PC's monitor: the rows above the cursor.
     if (pc.showing_stored_screen() && ::isatty(STDOUT_FILENO)) {
         std::cout << ansi_dump(pc, pc.cursor_row());
         std::cout.flush();
     }
-    return code;
+    return end.code;
 }
 
 }  // namespace host

@@ -63,15 +63,7 @@ HeadlessRun run_with_host(host::Program program, platform::Host& h,
     HeadlessRun run;
     std::stringstream captured;
     std::streambuf* old = std::cout.rdbuf(captured.rdbuf());
-    h.start(pc);
-    try {
-        run.exit_code = program(pc);
-    } catch (const platform::ProgramExit& e) {
-        run.exit_code = e.code;
-    } catch (const platform::HostStop& e) {
-        run.exit_code = e.code;
-    }
-    h.finish(pc, run.exit_code);
+    run.exit_code = host::run_on(pc, h, program).code;
     std::cout.rdbuf(old);
     run.stdout_text = captured.str();
     return run;
