@@ -11,7 +11,8 @@ namespace display {
 constexpr uint32_t LINE_BYTES = 640;
 constexpr uint32_t WINDOW_BYTES = 65536;
 constexpr uint32_t VIDEO_BYTES = 327680;  // five whole windows
-constexpr uint32_t VISIBLE_BYTES = 307200;
+constexpr uint32_t VISIBLE_LINES = 480;
+constexpr uint32_t VISIBLE_BYTES = LINE_BYTES * VISIBLE_LINES;  // 307200
 constexpr int FADE_STEPS = 64;
 
 // 256 entries of red, green, blue; 6-bit DAC values.

@@ -85,7 +85,7 @@ public:
     }
 
     void add_row(std::string_view text, int line) {
-        if (row_ >= PAGE_ROWS) {
+        if (row_ >= reader::PAGE_ROWS) {
             if (text.find_first_not_of(' ') != std::string_view::npos)
                 throw BuildError(at(name_, line, 1) + "a page has at most 25 rows (this page " +
                                  "starts at line " + std::to_string(first_line_) + ")");
@@ -93,10 +93,10 @@ public:
         }
         int column = 0;
         auto put = [&](uint8_t code, int src) {
-            if (column >= PAGE_COLUMNS)
+            if (column >= reader::PAGE_COLUMNS)
                 throw BuildError(at(name_, line, src) + "the row is longer than 80 columns");
-            page_.codes[row_ * PAGE_COLUMNS + column] = code;
-            page_.colours[row_ * PAGE_COLUMNS + column] = static_cast<uint8_t>(colour_);
+            page_.codes[row_ * reader::PAGE_COLUMNS + column] = code;
+            page_.colours[row_ * reader::PAGE_COLUMNS + column] = static_cast<uint8_t>(colour_);
             ++column;
         };
         for (size_t i = 0; i < text.size(); ++i) {
@@ -130,7 +130,7 @@ public:
                     throw BuildError(at(name_, line, src) + "picture {" + std::string(word) +
                                      "}: the number must be 0..15");
                 pictures_.push_back({large, *n, row_, column, line, src});
-                put(static_cast<uint8_t>((large ? LARGE_PICTURE_CODE : SMALL_PICTURE_CODE) + *n),
+                put(static_cast<uint8_t>((large ? reader::LARGE_PICTURE_CODE : reader::SMALL_PICTURE_CODE) + *n),
                     src);
                 continue;
             }
@@ -154,7 +154,7 @@ public:
             const std::string where = at(name_, p.line, p.source_column) + "picture {" +
                                       (p.large ? "large " : "small ") + std::to_string(p.number) +
                                       "}: ";
-            if (p.row >= PICTURE_SCAN_ROWS)
+            if (p.row >= reader::PICTURE_SCAN_ROWS)
                 throw BuildError(where + "pictures can stand only in rows 0..13 of a page");
             if (seen[p.large])
                 throw BuildError(where + "a page holds at most one " +
@@ -162,14 +162,14 @@ public:
             seen[p.large] = true;
             const int wide = p.large ? LARGE_CELLS_WIDE : SMALL_CELLS_WIDE;
             const int high = p.large ? LARGE_ROWS_HIGH : SMALL_ROWS_HIGH;
-            if (p.column + wide > PAGE_COLUMNS)
+            if (p.column + wide > reader::PAGE_COLUMNS)
                 throw BuildError(where + "it would run past the right edge (column at most " +
-                                 std::to_string(PAGE_COLUMNS - wide) + ", counted from 0)");
-            for (int r = p.row; r < p.row + high && r < PAGE_ROWS; ++r) {
+                                 std::to_string(reader::PAGE_COLUMNS - wide) + ", counted from 0)");
+            for (int r = p.row; r < p.row + high && r < reader::PAGE_ROWS; ++r) {
                 for (int c = p.column; c < p.column + wide; ++c) {
-                    const uint8_t code = page_.codes[r * PAGE_COLUMNS + c];
+                    const uint8_t code = page_.codes[r * reader::PAGE_COLUMNS + c];
                     const bool other_picture =
-                        code >= SMALL_PICTURE_CODE && (r != p.row || c != p.column);
+                        code >= reader::SMALL_PICTURE_CODE && (r != p.row || c != p.column);
                     if (code == ' ' || (r == p.row && c == p.column) || other_picture) continue;
                     throw BuildError(where + "its area must be spaces, but row " +
                                      std::to_string(r) + " column " + std::to_string(c) +
@@ -265,7 +265,7 @@ ArticleSource parse_article(std::string_view text, const std::string& name) {
         if (row == "@page" ||
             (row.starts_with("@page") && row.find_first_not_of(' ', 5) == std::string_view::npos)) {
             article.pages.push_back(builder.finish());
-            if (article.pages.size() >= MAX_PAGES)
+            if (article.pages.size() >= reader::MAX_PAGES)
                 throw BuildError(at(name, line, 1) + "an article has at most 32 pages");
             builder.start(line + 1);
             continue;

@@ -8,24 +8,23 @@
 #include <string_view>
 #include <vector>
 
+#include "reader/article_layout.h"
+#include "reader/glyph_sheet.h"
+
 namespace issue {
 
-constexpr int PAGE_ROWS = 25;
-constexpr int PAGE_COLUMNS = 80;
-constexpr int PAGE_CELLS = PAGE_ROWS * PAGE_COLUMNS;
-constexpr int MAX_PAGES = 32;
 constexpr size_t MAX_TITLE = 22;
 constexpr int DEFAULT_COLOUR = 7;
 
-constexpr uint8_t SMALL_PICTURE_CODE = 0x80;  // + picture number 0..15
-constexpr uint8_t LARGE_PICTURE_CODE = 0x90;
-constexpr int PICTURE_SCAN_ROWS = 14;
-constexpr int SMALL_CELLS_WIDE = 15, SMALL_ROWS_HIGH = 12;
-constexpr int LARGE_CELLS_WIDE = 60, LARGE_ROWS_HIGH = 8;
+// The cells a picture covers on its page: 15 x 12 for a small one, 60 x 8 for a large one.
+constexpr int SMALL_CELLS_WIDE = reader::SMALL_PICTURE_WIDTH / reader::GLYPH_WIDTH;
+constexpr int SMALL_ROWS_HIGH = reader::SMALL_PICTURE_HEIGHT / reader::GLYPH_HEIGHT;
+constexpr int LARGE_CELLS_WIDE = reader::LARGE_PICTURE_WIDTH / reader::GLYPH_WIDTH;
+constexpr int LARGE_ROWS_HIGH = reader::LARGE_PICTURE_HEIGHT / reader::GLYPH_HEIGHT;
 
 struct Page {
-    std::array<uint8_t, PAGE_CELLS> codes;    // glyph code or picture code per cell
-    std::array<uint8_t, PAGE_CELLS> colours;  // colour the source gave each cell
+    std::array<uint8_t, reader::PAGE_CELLS> codes;    // glyph code or picture code per cell
+    std::array<uint8_t, reader::PAGE_CELLS> colours;  // colour the source gave each cell
     Page() {
         codes.fill(' ');
         colours.fill(DEFAULT_COLOUR);

@@ -12,13 +12,12 @@
 #include "issue/pack.h"
 #include "issue/pictures.h"
 #include "reader/article_directory.h"
+#include "reader/bar_layout.h"
 #include "reader/glyph_sheet.h"
 #include "shell/intro_screen.h"
 
 namespace issue {
 namespace {
-
-constexpr size_t PLANE_BYTES = MAX_PAGES * PAGE_CELLS;
 
 // Titles of the items while an article is still unwritten.
 constexpr const char* STAND_IN_TITLES[ARTICLE_COUNT] = {"Editorial",
@@ -61,7 +60,7 @@ ArticleSource stand_in_article(int index) {
         Page page;
         const std::string line = "THIS PAGE IS STILL BEING WRITTEN.";
         for (size_t i = 0; i < line.size(); ++i)
-            page.codes[12 * PAGE_COLUMNS + 23 + i] = static_cast<uint8_t>(glyph_code_of(line[i]));
+            page.codes[12 * reader::PAGE_COLUMNS + 23 + i] = static_cast<uint8_t>(glyph_code_of(line[i]));
         a.pages.push_back(page);
     }
     return a;
@@ -80,22 +79,22 @@ void blit(Indexed& dst, const Indexed& src, int x0, int y0) {
 }  // namespace
 
 Planes article_planes(const ArticleSource& article) {
-    Planes planes{std::vector<uint8_t>(PLANE_BYTES, 0), std::vector<uint8_t>(PLANE_BYTES, 0)};
-    for (size_t p = 0; p < article.pages.size() && p < MAX_PAGES; ++p)
-        for (int i = 0; i < PAGE_CELLS; ++i)
-            planes.chars[p * PAGE_CELLS + i] = article.pages[p].codes[i];
+    Planes planes{std::vector<uint8_t>(reader::PLANE_BYTES, 0), std::vector<uint8_t>(reader::PLANE_BYTES, 0)};
+    for (size_t p = 0; p < article.pages.size() && p < reader::MAX_PAGES; ++p)
+        for (int i = 0; i < reader::PAGE_CELLS; ++i)
+            planes.chars[p * reader::PAGE_CELLS + i] = article.pages[p].codes[i];
     // Colours: a blank cell keeps the colour in force, so runs break only between visible
     // characters of different colours. Cells before the first visible one take its colour.
     int colour = -1;
     for (size_t p = 0; p < article.pages.size() && colour < 0; ++p)
-        for (int i = 0; i < PAGE_CELLS && colour < 0; ++i)
+        for (int i = 0; i < reader::PAGE_CELLS && colour < 0; ++i)
             if (!is_blank_code(article.pages[p].codes[i])) colour = article.pages[p].colours[i];
     if (colour < 0) colour = DEFAULT_COLOUR;
-    for (size_t p = 0; p < MAX_PAGES; ++p)
-        for (int i = 0; i < PAGE_CELLS; ++i) {
+    for (size_t p = 0; p < reader::MAX_PAGES; ++p)
+        for (int i = 0; i < reader::PAGE_CELLS; ++i) {
             if (p < article.pages.size() && !is_blank_code(article.pages[p].codes[i]))
                 colour = article.pages[p].colours[i];
-            planes.colours[p * PAGE_CELLS + i] = static_cast<uint8_t>(colour);
+            planes.colours[p * reader::PAGE_CELLS + i] = static_cast<uint8_t>(colour);
         }
     return planes;
 }
@@ -161,13 +160,13 @@ BuiltIssue build_issue(const IssueSources& sources) {
                   issue.kor001.begin() + reader::ARTICLE_DIRECTORY[index].file_offset);
         for (const Page& page : issue.articles[index].pages) {
             bool any = false;
-            for (int i = 0; i < PICTURE_SCAN_ROWS * PAGE_COLUMNS; ++i) {
+            for (int i = 0; i < reader::PICTURE_SCAN_ROWS * reader::PAGE_COLUMNS; ++i) {
                 const uint8_t code = page.codes[i];
-                if (code >= SMALL_PICTURE_CODE && code < SMALL_PICTURE_CODE + 16)
+                if (code >= reader::SMALL_PICTURE_CODE && code < reader::SMALL_PICTURE_CODE + 16)
                     small_used.insert(code & 15);
-                if (code >= LARGE_PICTURE_CODE && code < LARGE_PICTURE_CODE + 16)
+                if (code >= reader::LARGE_PICTURE_CODE && code < reader::LARGE_PICTURE_CODE + 16)
                     large_used.insert(code & 15);
-                any = any || (code >= SMALL_PICTURE_CODE && code < LARGE_PICTURE_CODE + 16);
+                any = any || (code >= reader::SMALL_PICTURE_CODE && code < reader::LARGE_PICTURE_CODE + 16);
             }
             picture_pages += any;
         }
@@ -192,7 +191,7 @@ BuiltIssue build_issue(const IssueSources& sources) {
     }
     std::copy(end.begin(), end.end(), issue.kor001.begin() + reader::END_SCREEN_OFFSET);
 
-    for (int n = 0; n < PICTURES_PER_FILE; ++n) {
+    for (int n = 0; n < reader::PICTURES_PER_FILE; ++n) {
         issue.small_pictures[n] = quantise(picture_art(false, n, sources.pictures),
                                            display::READER_PALETTE, page_entries());
         issue.large_pictures[n] = quantise(picture_art(true, n, sources.pictures),
@@ -203,9 +202,9 @@ BuiltIssue build_issue(const IssueSources& sources) {
         issue.kor002.insert(issue.kor002.end(), l.begin(), l.end());
     }
 
-    for (int i = 0; i < MENU_ITEMS; ++i)
-        issue.titles[i] = i == MENU_VOTE_ITEM   ? "Vote"
-                          : i == MENU_EXIT_ITEM ? "Exit"
+    for (int i = 0; i < shell::MENU_ITEMS; ++i)
+        issue.titles[i] = i == shell::MENU_VOTE_ITEM   ? "Vote"
+                          : i == shell::MENU_EXIT_ITEM ? "Exit"
                                                 : issue.articles[i].title;
     issue.menu = paint_menu_screen(issue.titles);
     issue.bar = paint_reader_bar();
@@ -251,11 +250,11 @@ std::vector<uint8_t> song_file(const std::filesystem::path& song_folder,
 
 void write_issue(const BuiltIssue& issue, const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
-    write_bytes(folder / "kor001.dat", issue.kor001);
-    write_bytes(folder / "kor002.dat", issue.kor002);
-    write_bytes(folder / "kor003.dat", issue.kor003);
+    write_bytes(folder / reader::ARTICLE_FILE, issue.kor001);
+    write_bytes(folder / reader::LARGE_PICTURE_FILE, issue.kor002);
+    write_bytes(folder / reader::SMALL_PICTURE_FILE, issue.kor003);
     if (!issue.kor004.empty()) write_bytes(folder / "kor004.dat", issue.kor004);
-    write_bytes(folder / "kor005.dat", issue.kor005);
+    write_bytes(folder / shell::SCREEN_FILE, issue.kor005);
 }
 
 void write_icons(const std::filesystem::path& folder) {
@@ -270,25 +269,25 @@ void write_icons(const std::filesystem::path& folder) {
 Indexed render_page(const BuiltIssue& issue, int article, int page) {
     Indexed img{640, 400, std::vector<uint8_t>(640 * 400, 0)};
     const Planes planes = article_planes(issue.articles[article]);
-    const size_t base = static_cast<size_t>(page) * PAGE_CELLS;
-    for (int r = 0; r < PAGE_ROWS; ++r)
-        for (int c = 0; c < PAGE_COLUMNS; ++c) {
-            uint8_t code = planes.chars[base + r * PAGE_COLUMNS + c];
+    const size_t base = static_cast<size_t>(page) * reader::PAGE_CELLS;
+    for (int r = 0; r < reader::PAGE_ROWS; ++r)
+        for (int c = 0; c < reader::PAGE_COLUMNS; ++c) {
+            uint8_t code = planes.chars[base + r * reader::PAGE_COLUMNS + c];
             if (code >= 128) code = 0;
-            const uint8_t colour = planes.colours[base + r * PAGE_COLUMNS + c];
+            const uint8_t colour = planes.colours[base + r * reader::PAGE_COLUMNS + c];
             for (int y = 0; y < 16; ++y)
                 for (int x = 0; x < 8; ++x)
                     if (reader::glyph_ink(code, x, y))
                         img.pixels[(16 * r + y) * 640 + 8 * c + x] = colour;
         }
     for (const bool large : {false, true}) {
-        const uint8_t first = large ? LARGE_PICTURE_CODE : SMALL_PICTURE_CODE;
-        for (int i = 0; i < PICTURE_SCAN_ROWS * PAGE_COLUMNS; ++i) {
+        const uint8_t first = large ? reader::LARGE_PICTURE_CODE : reader::SMALL_PICTURE_CODE;
+        for (int i = 0; i < reader::PICTURE_SCAN_ROWS * reader::PAGE_COLUMNS; ++i) {
             const uint8_t code = planes.chars[base + i];
             if (code < first || code >= first + 16) continue;
             blit(img,
                  large ? issue.large_pictures[code - first] : issue.small_pictures[code - first],
-                 8 * (i % PAGE_COLUMNS), 16 * (i / PAGE_COLUMNS));
+                 8 * (i % reader::PAGE_COLUMNS), 16 * (i / reader::PAGE_COLUMNS));
             break;
         }
     }
@@ -297,26 +296,25 @@ Indexed render_page(const BuiltIssue& issue, int article, int page) {
 
 void write_preview(const BuiltIssue& issue, const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
-    for (int n = 0; n < PICTURES_PER_FILE; ++n) {
+    for (int n = 0; n < reader::PICTURES_PER_FILE; ++n) {
         write_png(folder / ("small-" + std::to_string(n) + ".png"),
                   show(issue.small_pictures[n], display::READER_PALETTE));
         write_png(folder / ("large-" + std::to_string(n) + ".png"),
                   show(issue.large_pictures[n], display::READER_PALETTE));
     }
     display::Palette menu = display::MENU_PALETTE;
-    menu[3 * 32] = 40;  // item 0 highlighted, as the menu first shows it
-    menu[3 * 32 + 1] = 34;
-    menu[3 * 32 + 2] = 54;
+    for (int k = 0; k < 3; ++k)  // item 0 highlighted, as the menu first shows it
+        menu[3 * shell::FIRST_ITEM_COLOUR + k] = shell::HIGHLIGHT_RGB[k];
     write_png(folder / "menu.png", show(issue.menu, menu));
-    display::Palette reader = display::READER_PALETTE;
-    for (int m = 0; m < MARKER_COUNT; ++m)  // as on page 3 of 7, the previous button selected
-        for (int k = 0; k < 3; ++k)
-            reader[3 * (MARKER_FIRST + m) + k] =
-                m >= 7 ? reader[3 * (MARKER_FIRST + m) + k] : reader[3 * (m <= 2 ? 30 : 29) + k];
-    reader[3 * 253] = 0;
-    reader[3 * 253 + 1] = 30;
-    reader[3 * 253 + 2] = 47;
-    write_png(folder / "bar.png", show(issue.bar, reader));
+    // The bar as on page 3 of 7, the previous button selected.
+    display::Palette bar = display::READER_PALETTE;
+    for (int m = 0; m < 7; ++m) {
+        const uint8_t marker = m <= 2 ? reader::CURRENT_MARKER_ENTRY : reader::MARKER_ENTRY;
+        for (int k = 0; k < 3; ++k) bar[3 * (reader::FIRST_MARKER + m) + k] = bar[3 * marker + k];
+    }
+    for (int k = 0; k < 3; ++k)
+        bar[3 * reader::FIRST_HIGHLIGHT_ENTRY + k] = reader::BUTTON_HIGHLIGHT_RGB[k];
+    write_png(folder / "bar.png", show(issue.bar, bar));
     for (int a = 0; a < ARTICLE_COUNT; ++a) {
         if (a == reader::VOTE_ITEM) continue;
         for (size_t p = 0; p < issue.articles[a].pages.size(); ++p) {

@@ -29,7 +29,7 @@ struct Planes {
 
 struct BuiltIssue {
     std::vector<uint8_t> kor001, kor002, kor003, kor004, kor005;
-    std::array<std::string, MENU_ITEMS> titles;  // as the menu shows them
+    std::array<std::string, shell::MENU_ITEMS> titles;  // as the menu shows them
     std::array<ArticleSource, ARTICLE_COUNT> articles;
     std::array<Indexed, 16> small_pictures, large_pictures;
     Indexed menu, bar;

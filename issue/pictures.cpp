@@ -15,6 +15,14 @@ namespace {
 
 constexpr float PI = std::numbers::pi_v<float>;
 
+// A canvas the size of a small or a large picture.
+Canvas small_canvas(Rgb fill = {}) {
+    return Canvas(reader::SMALL_PICTURE_WIDTH, reader::SMALL_PICTURE_HEIGHT, fill);
+}
+Canvas large_canvas(Rgb fill = {}) {
+    return Canvas(reader::LARGE_PICTURE_WIDTH, reader::LARGE_PICTURE_HEIGHT, fill);
+}
+
 // Stars of random brightness; some with a soft halo.
 void stars(Canvas& c, int count, uint32_t seed, float max_y = 1.0f) {
     for (int i = 0; i < count; ++i) {
@@ -53,7 +61,7 @@ void mirror_water(Canvas& c, int horizon, Rgb tint, uint32_t seed) {
 }
 
 Canvas mountain_lake() {
-    Canvas c(SMALL_WIDTH, SMALL_HEIGHT);
+    Canvas c = small_canvas();
     const int horizon = 118;
     c.vertical_gradient(rgb_hex(0x141040), rgb_hex(0x7a3c6a), 0, 70);
     c.vertical_gradient(rgb_hex(0x7a3c6a), rgb_hex(0xf0a040), 70, horizon);
@@ -67,7 +75,7 @@ Canvas mountain_lake() {
 }
 
 Canvas mandelbrot() {
-    Canvas c(SMALL_WIDTH, SMALL_HEIGHT);
+    Canvas c = small_canvas();
     for (int y = 0; y < c.height(); ++y)
         for (int x = 0; x < c.width(); ++x) {
             // the set stands upright: its axis runs down the picture
@@ -107,7 +115,7 @@ Canvas plasma(int width, int height, float scale, float hue0) {
 }
 
 Canvas tracker_screen() {
-    Canvas c(SMALL_WIDTH, SMALL_HEIGHT, rgb_hex(0x101038));
+    Canvas c = small_canvas(rgb_hex(0x101038));
     c.rect(0, 0, 120, 30, rgb_hex(0x282868));
     for (int ch = 0; ch < 4; ++ch) {  // level meters
         const float level = 0.3f + 0.7f * hash01(ch, 9, 3);
@@ -140,7 +148,7 @@ Canvas tracker_screen() {
 }
 
 Canvas sound_card() {
-    Canvas c(SMALL_WIDTH, SMALL_HEIGHT);
+    Canvas c = small_canvas();
     c.vertical_gradient(rgb_hex(0x202030), rgb_hex(0x404058));
     c.rect(14, 10, 100, 182, rgb_hex(0x0c5a2c));  // the board, standing upright
     for (int i = 0; i < 26; ++i) {                // traces
@@ -175,7 +183,7 @@ Canvas sound_card() {
 }
 
 Canvas floppy_disk() {
-    Canvas c(SMALL_WIDTH, SMALL_HEIGHT);
+    Canvas c = small_canvas();
     c.vertical_gradient(rgb_hex(0x402050), rgb_hex(0x100818));
     c.rect(12, 46, 112, 150, rgb_hex(0x000000), 0.4f);  // shadow
     c.rect(8, 40, 108, 144, rgb_hex(0x203070));
@@ -193,7 +201,7 @@ Canvas floppy_disk() {
 }
 
 Canvas robot_portrait() {
-    Canvas c(SMALL_WIDTH, SMALL_HEIGHT);
+    Canvas c = small_canvas();
     c.vertical_gradient(rgb_hex(0x103050), rgb_hex(0x401040));
     for (int i = 0; i < 12; ++i) c.ring(60, 80, 20.0f + i * 12, 1, rgb_hex(0x60a0ff), 0.15f);
     c.line(60, 40, 60, 18, 3, rgb_hex(0x909aa8));  // antenna
@@ -222,7 +230,7 @@ Canvas robot_portrait() {
 }
 
 Canvas city_night() {
-    Canvas c(SMALL_WIDTH, SMALL_HEIGHT);
+    Canvas c = small_canvas();
     c.vertical_gradient(rgb_hex(0x040418), rgb_hex(0x302060), 0, 150);
     stars(c, 60, 21, 0.5f);
     c.glow(88, 30, 22, rgb_hex(0xfff0c0), 0.5f);
@@ -270,7 +278,7 @@ void starfield(Canvas& c, int count, uint32_t seed) {
 }
 
 Canvas starfield_scroller() {
-    Canvas c(SMALL_WIDTH, SMALL_HEIGHT, rgb_hex(0x000010));
+    Canvas c = small_canvas(rgb_hex(0x000010));
     starfield(c, 220, 31);
     c.rect(0, 150, 120, 151, rgb_hex(0x6040ff));
     c.rect(0, 178, 120, 179, rgb_hex(0x6040ff));
@@ -279,7 +287,7 @@ Canvas starfield_scroller() {
 }
 
 Canvas palette_ramps() {
-    Canvas c(SMALL_WIDTH, SMALL_HEIGHT, rgb_hex(0x000000));
+    Canvas c = small_canvas(rgb_hex(0x000000));
     const display::Palette& p = display::READER_PALETTE;
     for (int ramp = 0; ramp < 10; ++ramp)
         for (int i = 0; i < 16; ++i) {
@@ -291,7 +299,7 @@ Canvas palette_ramps() {
 }
 
 Canvas forest() {
-    Canvas c(SMALL_WIDTH, SMALL_HEIGHT);
+    Canvas c = small_canvas();
     c.vertical_gradient(rgb_hex(0xa0d0f0), rgb_hex(0xe8f0d0), 0, 120);
     c.vertical_gradient(rgb_hex(0x406030), rgb_hex(0x203818), 120, 192);
     c.glow(30, 30, 30, rgb_hex(0xffffe0), 0.7f);
@@ -338,7 +346,7 @@ Canvas oscillogram(int width, int height, int waves) {
 }
 
 Canvas coffee_cup() {
-    Canvas c(SMALL_WIDTH, SMALL_HEIGHT);
+    Canvas c = small_canvas();
     c.vertical_gradient(rgb_hex(0x4a2a18), rgb_hex(0x2a160a), 0, 130);
     c.vertical_gradient(rgb_hex(0x8a5a30), rgb_hex(0x5a3818), 130, 192);  // the table
     c.disc(60, 160, 46, rgb_hex(0x000000), 0.3f);
@@ -362,7 +370,7 @@ Canvas coffee_cup() {
 }
 
 Canvas rocket() {
-    Canvas c(SMALL_WIDTH, SMALL_HEIGHT);
+    Canvas c = small_canvas();
     c.vertical_gradient(rgb_hex(0x000010), rgb_hex(0x182058));
     stars(c, 70, 51);
     for (int k = 0; k < 40; ++k) {  // smoke and flame
@@ -392,7 +400,7 @@ Canvas rocket() {
 }
 
 Canvas joystick() {
-    Canvas c(SMALL_WIDTH, SMALL_HEIGHT);
+    Canvas c = small_canvas();
     c.vertical_gradient(rgb_hex(0x602090), rgb_hex(0xf08040));
     for (int i = 0; i < 8; ++i) c.rect(0, 120 + i * 9, 120, 121 + i * 9, rgb_hex(0xffffff), 0.15f);
     const float base[] = {10, 150, 110, 150, 118, 176, 2, 176};
@@ -413,7 +421,7 @@ Canvas joystick() {
 }
 
 Canvas trophy() {
-    Canvas c(SMALL_WIDTH, SMALL_HEIGHT);
+    Canvas c = small_canvas();
     c.vertical_gradient(rgb_hex(0x500818), rgb_hex(0x180208));
     c.glow(60, 70, 70, rgb_hex(0xff8040), 0.4f);
     const Rgb gold = rgb_hex(0xe0a820), light = rgb_hex(0xfff0a0), dark = rgb_hex(0x805010);
@@ -483,7 +491,7 @@ void paint_title(Canvas& c, float left, float top) {
 namespace {
 
 Canvas banner() {
-    Canvas c(LARGE_WIDTH, LARGE_HEIGHT);
+    Canvas c = large_canvas();
     c.vertical_gradient(rgb_hex(0x080418), rgb_hex(0x281040));
     starfield(c, 120, 61);
     paint_title(c, 0, 0);
@@ -491,7 +499,7 @@ Canvas banner() {
 }
 
 Canvas sunset() {
-    Canvas c(LARGE_WIDTH, LARGE_HEIGHT);
+    Canvas c = large_canvas();
     c.vertical_gradient(rgb_hex(0x201048), rgb_hex(0xf06030), 0, 84);
     c.vertical_gradient(rgb_hex(0xf06030), rgb_hex(0xffc060), 60, 84);
     for (int k = 0; k < 5; ++k) c.rect(0, 20 + k * 9, 480, 22 + k * 9 + k, rgb_hex(0x803050), 0.3f);
@@ -507,9 +515,9 @@ Canvas sunset() {
 }
 
 Canvas nebula_stars() {
-    Canvas c(LARGE_WIDTH, LARGE_HEIGHT, rgb_hex(0x000008));
-    for (int y = 0; y < LARGE_HEIGHT; ++y)
-        for (int x = 0; x < LARGE_WIDTH; ++x) {
+    Canvas c = large_canvas(rgb_hex(0x000008));
+    for (int y = 0; y < reader::LARGE_PICTURE_HEIGHT; ++y)
+        for (int x = 0; x < reader::LARGE_PICTURE_WIDTH; ++x) {
             const float n = fbm(x * 0.012f, y * 0.02f, 6, 81);
             const float m = fbm(x * 0.02f + 9, y * 0.03f, 5, 82);
             const float d = std::clamp((n - 0.45f) * 2.2f, 0.0f, 1.0f);
@@ -522,7 +530,7 @@ Canvas nebula_stars() {
 }
 
 Canvas copper_bars() {
-    Canvas c(LARGE_WIDTH, LARGE_HEIGHT, rgb_hex(0x000000));
+    Canvas c = large_canvas(rgb_hex(0x000000));
     const float hues[] = {0.0f, 0.08f, 0.15f, 0.33f, 0.55f, 0.66f, 0.8f};
     for (int b = 0; b < 7; ++b) {
         const float centre = 64 + 44 * std::sin(b * 0.9f);
@@ -540,7 +548,7 @@ Canvas copper_bars() {
 }
 
 Canvas seven_waveforms() {
-    Canvas c(LARGE_WIDTH, LARGE_HEIGHT, rgb_hex(0x06060e));
+    Canvas c = large_canvas(rgb_hex(0x06060e));
     static const char* names[] = {"F1", "F2", "F3", "F4", "F5", "F6", "F7"};
     for (int s = 0; s < 7; ++s) {
         const float mid = 9 + s * 18.0f;
@@ -591,7 +599,7 @@ void arrow(Canvas& c, float x0, float y0, float x1, float y1, Rgb col) {
 }
 
 Canvas file_layout() {
-    Canvas c(LARGE_WIDTH, LARGE_HEIGHT);
+    Canvas c = large_canvas();
     c.vertical_gradient(rgb_hex(0x101830), rgb_hex(0x182848));
     c.text("KOR001.DAT", 8, 6, 1, rgb_hex(0xffe080));
     // the articles end to end in file order, the end screen in the middle
@@ -615,7 +623,7 @@ Canvas file_layout() {
 }
 
 Canvas module_layout() {
-    Canvas c(LARGE_WIDTH, LARGE_HEIGHT);
+    Canvas c = large_canvas();
     c.vertical_gradient(rgb_hex(0x201020), rgb_hex(0x381838));
     c.text("A SONG MODULE", 8, 6, 1, rgb_hex(0xffe080));
     box(c, 8, 32, 100, 64, rgb_hex(0x8040a0), "HEADER");
@@ -633,12 +641,12 @@ Canvas module_layout() {
 }
 
 Canvas ocean_waves() {
-    Canvas c(LARGE_WIDTH, LARGE_HEIGHT);
+    Canvas c = large_canvas();
     c.vertical_gradient(rgb_hex(0x70b0e8), rgb_hex(0xd8ecf8), 0, 50);
     c.glow(380, 20, 60, rgb_hex(0xffffff), 0.6f);
-    for (int y = 50; y < LARGE_HEIGHT; ++y) {
+    for (int y = 50; y < reader::LARGE_PICTURE_HEIGHT; ++y) {
         const float depth = (y - 50) / 78.0f;
-        for (int x = 0; x < LARGE_WIDTH; ++x) {
+        for (int x = 0; x < reader::LARGE_PICTURE_WIDTH; ++x) {
             const float freq = 0.04f / (0.2f + depth);
             const float w = std::sin(x * freq + y * 0.9f + 3 * fbm(x * 0.01f, y * 0.05f, 3, 91));
             Rgb col = mix(rgb_hex(0x2060a0), rgb_hex(0x082848), depth);
@@ -657,7 +665,7 @@ Canvas ocean_waves() {
 }
 
 Canvas party_hall() {
-    Canvas c(LARGE_WIDTH, LARGE_HEIGHT);
+    Canvas c = large_canvas();
     c.vertical_gradient(rgb_hex(0x080410), rgb_hex(0x181028));
     c.rect(140, 8, 340, 60, rgb_hex(0x303040));  // the big screen
     Canvas demo = plasma(196, 48, 1.5f, 0.6f);
@@ -685,7 +693,7 @@ Canvas party_hall() {
 }
 
 Canvas circuit_board() {
-    Canvas c(LARGE_WIDTH, LARGE_HEIGHT, rgb_hex(0x0a4020));
+    Canvas c = large_canvas(rgb_hex(0x0a4020));
     for (int t = 0; t < 70; ++t) {  // traces running right with one bend each
         float x = hash01(t, 1, 101) * 480, y = hash01(t, 2, 101) * 128;
         const float len = 40 + 100 * hash01(t, 3, 101);
@@ -712,7 +720,7 @@ Canvas circuit_board() {
 }
 
 Canvas menu_diagram() {
-    Canvas c(LARGE_WIDTH, LARGE_HEIGHT);
+    Canvas c = large_canvas();
     c.vertical_gradient(rgb_hex(0x101028), rgb_hex(0x202040));
     c.text("THE MENU", 20, 4, 1, rgb_hex(0xffe080));
     for (int col = 0; col < 2; ++col)
@@ -738,7 +746,7 @@ Canvas menu_diagram() {
 }
 
 Canvas fractal_landscape() {
-    Canvas c(LARGE_WIDTH, LARGE_HEIGHT);
+    Canvas c = large_canvas();
     c.vertical_gradient(rgb_hex(0x3068c0), rgb_hex(0xd8e8f4));
     // ridges of fractal noise from far to near; the far ones high, hazy and snow-capped
     const Rgb rock[] = {rgb_hex(0x8090b0), rgb_hex(0x607090), rgb_hex(0x4a6050), rgb_hex(0x2e5a2a),
@@ -746,12 +754,12 @@ Canvas fractal_landscape() {
     for (int layer = 0; layer < 5; ++layer) {
         const float base = 56 + layer * 15, height = 44 - layer * 5;
         const float freq = 0.006f + layer * 0.003f;
-        for (int x = 0; x < LARGE_WIDTH; ++x) {
+        for (int x = 0; x < reader::LARGE_PICTURE_WIDTH; ++x) {
             const float n = fbm(x * freq, layer * 3.7f, 8, 131 + layer);
             const float ridge = base - height * (n * 1.6f - 0.3f);
             const float slope = fbm((x + 4) * freq, layer * 3.7f, 3, 131 + layer) -
                                 fbm((x - 4) * freq, layer * 3.7f, 3, 131 + layer);
-            for (int y = std::max(0, static_cast<int>(ridge)); y < LARGE_HEIGHT; ++y) {
+            for (int y = std::max(0, static_cast<int>(ridge)); y < c.height(); ++y) {
                 const float below = y - ridge;
                 Rgb col = rock[layer] * std::clamp(1.0f + slope * 8, 0.75f, 1.2f);
                 if (layer < 3 && ridge < 40 - layer * 4 &&
@@ -766,9 +774,9 @@ Canvas fractal_landscape() {
 }
 
 Canvas tunnel() {
-    Canvas c(LARGE_WIDTH, LARGE_HEIGHT);
-    for (int y = 0; y < LARGE_HEIGHT; ++y)
-        for (int x = 0; x < LARGE_WIDTH; ++x) {
+    Canvas c = large_canvas();
+    for (int y = 0; y < reader::LARGE_PICTURE_HEIGHT; ++y)
+        for (int x = 0; x < reader::LARGE_PICTURE_WIDTH; ++x) {
             const float dx = x - 240.0f, dy = (y - 64.0f) * 1.8f;
             const float d = std::hypot(dx, dy) + 1;
             const float u = 3000.0f / d, v = std::atan2(dy, dx) / PI * 8;
@@ -783,13 +791,13 @@ Canvas tunnel() {
 }
 
 Canvas world_map() {
-    Canvas c(LARGE_WIDTH, LARGE_HEIGHT);
+    Canvas c = large_canvas();
     // continents as ellipses roughened by noise
     const float land[][4] = {{95, 40, 55, 26},  {130, 95, 28, 26}, {235, 38, 32, 20},
                              {250, 84, 26, 32}, {330, 40, 80, 26}, {395, 98, 30, 16},
                              {160, 14, 22, 8}};
-    for (int y = 0; y < LARGE_HEIGHT; ++y)
-        for (int x = 0; x < LARGE_WIDTH; ++x) {
+    for (int y = 0; y < reader::LARGE_PICTURE_HEIGHT; ++y)
+        for (int x = 0; x < reader::LARGE_PICTURE_WIDTH; ++x) {
             float v = 0;
             for (const auto& l : land) {
                 const float dx = (x - l[0]) / l[2], dy = (y - l[1]) / l[3];
@@ -823,7 +831,7 @@ Canvas world_map() {
 }
 
 Canvas bar_chart() {
-    Canvas c(LARGE_WIDTH, LARGE_HEIGHT);
+    Canvas c = large_canvas();
     c.vertical_gradient(rgb_hex(0x181830), rgb_hex(0x0a0a18));
     for (int y = 16; y < 112; y += 16) c.rect(40, y, 470, y + 1, rgb_hex(0x303050));
     c.rect(38, 10, 40, 112, rgb_hex(0xc0c0d0));
@@ -848,7 +856,7 @@ Canvas paint_small_picture(int n) {
     switch (n) {
     case 0: return mountain_lake();
     case 1: return mandelbrot();
-    case 2: return plasma(SMALL_WIDTH, SMALL_HEIGHT, 1.0f, 0.0f);
+    case 2: return plasma(reader::SMALL_PICTURE_WIDTH, reader::SMALL_PICTURE_HEIGHT, 1.0f, 0.0f);
     case 3: return tracker_screen();
     case 4: return sound_card();
     case 5: return floppy_disk();
@@ -857,7 +865,7 @@ Canvas paint_small_picture(int n) {
     case 8: return starfield_scroller();
     case 9: return palette_ramps();
     case 10: return forest();
-    case 11: return oscillogram(SMALL_WIDTH, SMALL_HEIGHT, 2);
+    case 11: return oscillogram(reader::SMALL_PICTURE_WIDTH, reader::SMALL_PICTURE_HEIGHT, 2);
     case 12: return coffee_cup();
     case 13: return rocket();
     case 14: return joystick();
@@ -879,7 +887,7 @@ Canvas paint_large_picture(int n) {
     case 9: return circuit_board();
     case 10: return menu_diagram();
     case 11: return fractal_landscape();
-    case 12: return plasma(LARGE_WIDTH, LARGE_HEIGHT, 0.8f, 0.3f);
+    case 12: return plasma(reader::LARGE_PICTURE_WIDTH, reader::LARGE_PICTURE_HEIGHT, 0.8f, 0.3f);
     case 13: return tunnel();
     case 14: return world_map();
     default: return bar_chart();
@@ -889,8 +897,8 @@ Canvas paint_large_picture(int n) {
 Canvas picture_art(bool large, int n, const std::filesystem::path& picture_folder) {
     const auto png = picture_folder / ((large ? "large-" : "small-") + std::to_string(n) + ".png");
     if (!picture_folder.empty() && std::filesystem::exists(png))
-        return read_png(png, large ? LARGE_WIDTH : SMALL_WIDTH,
-                        large ? LARGE_HEIGHT : SMALL_HEIGHT);
+        return read_png(png, large ? reader::LARGE_PICTURE_WIDTH : reader::SMALL_PICTURE_WIDTH,
+                        large ? reader::LARGE_PICTURE_HEIGHT : reader::SMALL_PICTURE_HEIGHT);
     return large ? paint_large_picture(n) : paint_small_picture(n);
 }
 

@@ -6,12 +6,9 @@
 #include <string>
 
 #include "issue/canvas.h"
+#include "reader/article_layout.h"
 
 namespace issue {
-
-constexpr int SMALL_WIDTH = 120, SMALL_HEIGHT = 192;
-constexpr int LARGE_WIDTH = 480, LARGE_HEIGHT = 128;
-constexpr int PICTURES_PER_FILE = 16;
 
 Canvas paint_small_picture(int n);
 // The issue's title "KORVANE" with its copper lines, in a 480x128 area at (left, top); the

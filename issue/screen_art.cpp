@@ -5,6 +5,7 @@
 #include "display/palettes.h"
 #include "issue/article_source.h"
 #include "issue/pictures.h"
+#include "reader/bar_layout.h"
 #include "reader/glyph_sheet.h"
 
 namespace issue {
@@ -82,9 +83,9 @@ constexpr uint32_t SKY_TOP = 0x06041a, SKY_BOTTOM = 0x2a1650;
 
 }  // namespace
 
-Indexed paint_menu_screen(const std::array<std::string, MENU_ITEMS>& titles) {
+Indexed paint_menu_screen(const std::array<std::string, shell::MENU_ITEMS>& titles) {
     const display::Palette& pal = display::MENU_PALETTE;
-    Canvas c(SCREEN_WIDTH, SCREEN_HEIGHT);
+    Canvas c(display::LINE_BYTES, display::VISIBLE_LINES);
     c.vertical_gradient(rgb_hex(SKY_TOP), rgb_hex(SKY_BOTTOM));
     for (int i = 0; i < 160; ++i) {
         const float x = hash01(i, 1, 201) * 640, y = hash01(i, 2, 201) * 480;
@@ -95,17 +96,17 @@ Indexed paint_menu_screen(const std::array<std::string, MENU_ITEMS>& titles) {
         c.glow(320, 70, 300 - k * 40, hsv(0.7f + k * 0.03f, 0.6f, 0.6f), 0.15f);
     paint_title(c, 80, 2);
     c.rect(80, 130, 560, 131, rgb_hex(0xe0b040));
-    for (int i = 0; i < MENU_ITEMS; ++i) {  // the panels, dark glass with a lit top edge
+    for (int i = 0; i < shell::MENU_ITEMS; ++i) {  // the panels, dark glass with a lit top edge
         const ItemBox b = menu_item_box(i);
         c.rect(b.x0 + 4, b.y0 + 4, b.x1 - 4, b.y1 - 4, rgb_hex(0x0a0820), 0.75f);
         c.rect(b.x0 + 4, b.y0 + 4, b.x1 - 4, b.y0 + 5, rgb_hex(0x8070c0), 0.6f);
         c.rect(b.x0 + 4, b.y1 - 5, b.x1 - 4, b.y1 - 4, rgb_hex(0x000000), 0.6f);
         c.rect(b.x0 + 8, b.y0 + 8, b.x0 + 34, b.y1 - 8,
-               i == MENU_EXIT_ITEM   ? rgb_hex(0xa02030)
-               : i == MENU_VOTE_ITEM ? rgb_hex(0xc08020)
+               i == shell::MENU_EXIT_ITEM   ? rgb_hex(0xa02030)
+               : i == shell::MENU_VOTE_ITEM ? rgb_hex(0xc08020)
                                      : rgb_hex(0x3050a0));
     }
-    const std::vector<uint8_t> entries = entries_except(32, 49);
+    const std::vector<uint8_t> entries = entries_except(shell::FIRST_ITEM_COLOUR, shell::LAST_ITEM_COLOUR);
     Indexed img = quantise(c, pal, entries);
 
     const uint8_t ink = nearest(pal, entries, rgb_hex(0xf4f0ff));
@@ -113,9 +114,9 @@ Indexed paint_menu_screen(const std::array<std::string, MENU_ITEMS>& titles) {
     const uint8_t shadow = 0;
     const std::string hint = "F1..F7: MUSIC    ESC: END";
     glyphs(img, codes_of(hint), 320 - 4 * static_cast<int>(hint.size()), 133, 1, gold);
-    for (int i = 0; i < MENU_ITEMS; ++i) {
+    for (int i = 0; i < shell::MENU_ITEMS; ++i) {
         const ItemBox b = menu_item_box(i);
-        const uint8_t mark = static_cast<uint8_t>(MENU_COLOUR_FIRST + i);
+        const uint8_t mark = static_cast<uint8_t>(shell::FIRST_ITEM_COLOUR + i);
         frame(img, b.x0, b.y0, b.x1, b.y1, 2, mark);  // lit only while the item is highlighted
         glyphs(img, {90}, b.x1 - 22, b.y0 + 8, 1, mark);
         const std::string number = std::to_string(i + 1);
@@ -131,7 +132,7 @@ std::span<const uint8_t> bar_entries() {
     static const std::vector<uint8_t> entries = [] {
         std::vector<uint8_t> e;
         for (int i = 16; i < 32; ++i)
-            if (i != 29 && i != 30) e.push_back(static_cast<uint8_t>(i));
+            if (i != reader::MARKER_ENTRY && i != reader::CURRENT_MARKER_ENTRY) e.push_back(static_cast<uint8_t>(i));
         for (int i = 64; i < 80; ++i) e.push_back(static_cast<uint8_t>(i));
         for (int i = 240; i < 250; ++i) e.push_back(static_cast<uint8_t>(i));
         return e;
@@ -141,18 +142,18 @@ std::span<const uint8_t> bar_entries() {
 
 Indexed paint_reader_bar() {
     const display::Palette& pal = display::READER_PALETTE;
-    const int lines = BAR_BYTES / SCREEN_WIDTH + 1;
-    Canvas c(SCREEN_WIDTH, lines);
-    c.vertical_gradient(rgb_hex(0x28405a), rgb_hex(0x060a18), 0, BAR_VISIBLE_LINES);
-    c.vertical_gradient(rgb_hex(0x060a18), rgb_hex(0x060a18), BAR_VISIBLE_LINES, lines);
+    const int lines = reader::BAR_BYTES / display::LINE_BYTES + 1;
+    Canvas c(display::LINE_BYTES, lines);
+    c.vertical_gradient(rgb_hex(0x28405a), rgb_hex(0x060a18), 0, reader::BAR_VISIBLE_LINES);
+    c.vertical_gradient(rgb_hex(0x060a18), rgb_hex(0x060a18), reader::BAR_VISIBLE_LINES, lines);
     c.rect(0, 0, 640, 2, rgb_hex(0xd0a030));
     c.rect(26, 5, 614, 21, rgb_hex(0x020410), 0.8f);  // groove of the page markers
     Indexed img = quantise(c, pal, bar_entries());
     img.height = lines;
 
-    for (int m = 0; m < MARKER_COUNT; ++m) {
+    for (int m = 0; m < reader::MARKER_COUNT; ++m) {
         const int x = 34 + m * 18;
-        fill(img, x, 8, x + 14, 18, static_cast<uint8_t>(MARKER_FIRST + m));
+        fill(img, x, 8, x + 14, 18, static_cast<uint8_t>(reader::FIRST_MARKER + m));
     }
     const uint8_t label = nearest(pal, bar_entries(), rgb_hex(0x041018));
     const int left[3] = {64, 245, 426};
@@ -172,14 +173,14 @@ Indexed paint_reader_bar() {
     for (int b = 0; b < 3; ++b) {
         const int x0 = left[b], x1 = x0 + 150, y0 = 32, y1 = 66;
         frame(img, x0 - 5, y0 - 5, x1 + 5, y1 + 5, 3,
-              static_cast<uint8_t>(BUTTON_HIGHLIGHT_FIRST + b));
-        fill(img, x0, y0, x1, y1, static_cast<uint8_t>(BUTTON_FACE_FIRST + b));
+              static_cast<uint8_t>(reader::FIRST_HIGHLIGHT_ENTRY + b));
+        fill(img, x0, y0, x1, y1, static_cast<uint8_t>(reader::FIRST_BUTTON_ENTRY + b));
         fill(img, x0, y1 - 2, x1, y1, nearest(pal, bar_entries(), rgb_hex(0x102030)));
         const int w = 8 * static_cast<int>(names[b].size());
         glyphs(img, names[b], (x0 + x1 - w) / 2, y0 + 9, 1, label);
     }
-    img.pixels.resize(BAR_BYTES);
-    img.height = BAR_BYTES / SCREEN_WIDTH;  // the last 256 bytes are the start of one more line
+    img.pixels.resize(reader::BAR_BYTES);
+    img.height = reader::BAR_BYTES / display::LINE_BYTES;  // the last 256 bytes are the start of one more line
     return img;
 }
 

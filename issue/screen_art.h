@@ -7,17 +7,9 @@
 #include <vector>
 
 #include "issue/canvas.h"
+#include "shell/menu_layout.h"
 
 namespace issue {
-
-constexpr int MENU_ITEMS = 18;
-constexpr int MENU_VOTE_ITEM = 9, MENU_EXIT_ITEM = 17;
-constexpr int MENU_COLOUR_FIRST = 32;  // item i is marked in DAC entry 32 + i
-constexpr int SCREEN_WIDTH = 640, SCREEN_HEIGHT = 480;
-constexpr int BAR_BYTES = 65536;
-constexpr int BAR_VISIBLE_LINES = 79;
-constexpr int MARKER_FIRST = 32, MARKER_COUNT = 32;
-constexpr int BUTTON_FACE_FIRST = 250, BUTTON_HIGHLIGHT_FIRST = 253;
 
 struct ItemBox {
     int x0, y0, x1, y1;  // the item's area on the menu picture, x1 and y1 excluded
@@ -28,7 +20,7 @@ ItemBox menu_item_box(int item);
 
 // The menu picture (640x480) for the 18 titles, and the reader bar (65536 bytes of 640-pixel
 // lines).
-Indexed paint_menu_screen(const std::array<std::string, MENU_ITEMS>& titles);
+Indexed paint_menu_screen(const std::array<std::string, shell::MENU_ITEMS>& titles);
 Indexed paint_reader_bar();
 
 // The program's icon, size x size pixels (a divisor of 256): the first letter of the menu

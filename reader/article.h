@@ -5,11 +5,10 @@
 #include <cstdint>
 
 #include "platform/pc.h"
+#include "reader/article_directory.h"
 #include "reader/reader_state.h"
 
 namespace reader {
-
-constexpr const char* ARTICLE_FILE = "kor001.dat";
 
 // Fills the CharPlane, the ColourPlane and the PageCount from directory record index (0..16).
 // A plane whose packed bytes cannot be read, wholly or in part, is filled up with zeros, so the

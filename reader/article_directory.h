@@ -7,6 +7,8 @@
 
 namespace reader {
 
+constexpr const char* ARTICLE_FILE = "kor001.dat";
+
 struct ArticleEntry {
     uint32_t file_offset;          // byte offset of the packed character plane
     uint16_t packed_char_bytes;    // length of the packed character plane

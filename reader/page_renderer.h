@@ -10,9 +10,7 @@
 
 namespace reader {
 
-// A page is 25 rows of 80 cells; a cell is one glyph, 8 x 16 pixels.
-constexpr int PAGE_ROWS = 25;
-constexpr int PAGE_COLUMNS = 80;
+// A cell is one glyph, 8 x 16 pixels: a row of the page is 16 screen lines.
 constexpr uint32_t ROW_BYTES = display::LINE_BYTES * GLYPH_HEIGHT;  // 10240
 
 // Draws page p (0..PageCount-1) from the CharPlane and the ColourPlane; leaves the window at

@@ -6,21 +6,10 @@
 
 #include "display/display.h"
 #include "platform/pc.h"
+#include "reader/article_layout.h"
 #include "reader/reader_state.h"
 
 namespace reader {
-
-constexpr const char* SMALL_PICTURE_FILE = "kor003.dat";
-constexpr const char* LARGE_PICTURE_FILE = "kor002.dat";
-constexpr uint16_t SMALL_PICTURE_WIDTH = 120;
-constexpr uint16_t SMALL_PICTURE_HEIGHT = 192;
-constexpr uint16_t SMALL_PICTURE_BYTES = SMALL_PICTURE_WIDTH * SMALL_PICTURE_HEIGHT;  // 23040
-constexpr uint16_t LARGE_PICTURE_WIDTH = 480;
-constexpr uint16_t LARGE_PICTURE_HEIGHT = 128;
-constexpr uint16_t LARGE_PICTURE_BYTES = LARGE_PICTURE_WIDTH * LARGE_PICTURE_HEIGHT;  // 61440
-constexpr uint8_t SMALL_PICTURE_CODE = 0x80;  // 80h..8Fh: small picture code - 80h
-constexpr uint8_t LARGE_PICTURE_CODE = 0x90;  // 90h..9Fh: large picture code - 90h
-constexpr int PICTURE_SCAN_ROWS = 14;
 
 // Draws the first small picture of page p, then the first large one over it.
 void draw_page_pictures(display::Display& display, ReaderData& data, uint16_t p);

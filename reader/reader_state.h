@@ -5,10 +5,9 @@
 #include <array>
 #include <cstdint>
 
-namespace reader {
+#include "reader/article_layout.h"
 
-constexpr uint32_t PLANE_BYTES = 64000;
-constexpr uint16_t PAGE_CELLS = 2000;
+namespace reader {
 
 using Buffer = std::array<uint8_t, PLANE_BYTES>;
 

@@ -11,16 +11,14 @@
 #include "platform/pc.h"
 #include "reader/reader_state.h"
 #include "shell/intro_screen.h"
+#include "shell/menu_layout.h"
 #include "shell/screens.h"
 #include "voting/vote_form.h"
 
 namespace shell {
 
-constexpr uint8_t MENU_VOTE_COLOUR = 41;
-constexpr uint8_t MENU_EXIT_COLOUR = 49;
-
 struct MenuState {
-    uint8_t highlight_colour = 32;
+    uint8_t highlight_colour = FIRST_ITEM_COLOUR;
     uint8_t next_colour = 0;
     uint16_t item_index = 0;
     uint16_t saved_mouse_x = 0;

@@ -6,8 +6,6 @@ namespace shell {
 
 namespace {
 
-constexpr uint8_t HIGHLIGHT_RGB[3] = {40, 34, 54};
-constexpr uint8_t FIRST_COLOUR = 32, LAST_COLOUR = 49;
 constexpr uint8_t ESC_MAKE = 0x01;
 
 constexpr uint8_t F1_MAKE = 0x3B;  // F1..F7 are 3Bh..41h, the keys of the songs in order
@@ -54,7 +52,7 @@ Screen show_menu(Magazine& mag) {
             m.saved_mouse_y = mouse.y;
         }
         const int candidate = m.highlight_colour + step;
-        if (candidate < FIRST_COLOUR || candidate > LAST_COLOUR) continue;
+        if (candidate < FIRST_ITEM_COLOUR || candidate > LAST_ITEM_COLOUR) continue;
         m.next_colour = static_cast<uint8_t>(candidate);
         m.item_index = static_cast<uint16_t>(m.item_index + step);
         pc.dac_write(m.highlight_colour, 0, 0, 0);

@@ -5,9 +5,6 @@ namespace shell {
 namespace {
 
 constexpr uint16_t MENU_FILL_END = 19;  // pages 0..18 hold the menu picture and the bar's start
-constexpr uint32_t BAR_FILE_OFFSET = 307200;
-constexpr uint32_t CACHE_FILE_BYTES = 372736;
-constexpr const char* SCREEN_FILE = "kor005.dat";
 
 [[noreturn]] void stop(platform::Pc& pc, const char* message) {
     pc.set_video_mode(3);
@@ -61,7 +58,7 @@ void fill_screen_cache(Magazine& mag) {
         pc.close_file(*file);
     }
     // Both reads together cover 19 + 4 pages: the whole file, with 4096 bytes read twice.
-    if (total < CACHE_FILE_BYTES + 4096)
+    if (total < SCREEN_FILE_BYTES + 4096)
         give_up(pc, cache, "\r\n\nKOR005.DAT is damaged (too short)!!!!\r\nPlease copy "
                            "Korvane again....\r\n\n$");
 }

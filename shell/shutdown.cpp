@@ -19,7 +19,7 @@ Screen shut_down(Magazine& mag) {
         music::stop_playback(mag.music);
         music::free_song(mag.music);
     }
-    if (auto file = pc.open_file("kor001.dat", platform::ACCESS_READ_WRITE)) {
+    if (auto file = pc.open_file(reader::ARTICLE_FILE, platform::ACCESS_READ_WRITE)) {
         pc.seek_file(*file, reader::END_SCREEN_OFFSET);
         pc.read_file(*file, mag.intro_screen.data(), static_cast<uint16_t>(mag.intro_screen.size()));
         pc.close_file(*file);

@@ -42,14 +42,14 @@ TEST(DemoIssue, EveryArticleUnpacksToItsSourcePages) {
         const reader::Buffer colours =
             unpack_at(built.kor001, e.file_offset + e.packed_char_bytes, e.packed_colour_bytes);
         for (size_t p = 0; p < pages.size(); ++p)
-            for (int i = 0; i < issue::PAGE_CELLS; ++i) {
-                const size_t at = p * issue::PAGE_CELLS + i;
+            for (int i = 0; i < reader::PAGE_CELLS; ++i) {
+                const size_t at = p * reader::PAGE_CELLS + i;
                 ASSERT_EQ(chars[at], pages[p].codes[i]) << index << " page " << p << " cell " << i;
                 if (!issue::is_blank_code(chars[at])) {
                     ASSERT_EQ(colours[at], pages[p].colours[i]) << index << " page " << p;
                 }
             }
-        for (size_t at = pages.size() * issue::PAGE_CELLS; at < reader::PLANE_BYTES; ++at)
+        for (size_t at = pages.size() * reader::PAGE_CELLS; at < reader::PLANE_BYTES; ++at)
             ASSERT_TRUE(issue::is_blank_code(chars[at])) << index;
     }
 }
@@ -94,7 +94,7 @@ TEST(DemoIssue, PictureFilesHoldSixteenRecordsInPageColours) {
 TEST(DemoIssue, EachMenuColourLiesOnlyInsideItsItem) {
     const auto& menu = demo_issue().kor005;
     ASSERT_EQ(menu.size(), 307200u + 65536u);
-    std::array<int, issue::MENU_ITEMS> count{};
+    std::array<int, shell::MENU_ITEMS> count{};
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x) {
             const uint8_t e = menu[640 * y + x];
@@ -104,7 +104,7 @@ TEST(DemoIssue, EachMenuColourLiesOnlyInsideItsItem) {
                 << "entry " << int(e) << " at " << x << "," << y;
             ++count[e - 32];
         }
-    for (int i = 0; i < issue::MENU_ITEMS; ++i) EXPECT_GT(count[i], 500) << i;
+    for (int i = 0; i < shell::MENU_ITEMS; ++i) EXPECT_GT(count[i], 500) << i;
     for (int i = 0; i < 18; ++i) {  // the boxes: two columns of nine, apart from each other
         const issue::ItemBox a = issue::menu_item_box(i);
         if (i % 9) {

@@ -13,7 +13,7 @@ namespace {
 
 TEST(Pictures, AnAuthorsPngTakesThePlaceOfThePaintedPicture) {
     const test_support::TempDir dir;
-    issue::Canvas art(issue::SMALL_WIDTH, issue::SMALL_HEIGHT);
+    issue::Canvas art(reader::SMALL_PICTURE_WIDTH, reader::SMALL_PICTURE_HEIGHT);
     for (int y = 0; y < art.height(); ++y)
         for (int x = 0; x < art.width(); ++x) art.at(x, y) = {x < 60 ? 1.0f : 0.0f, 0, 0};
     issue::write_png(dir.path() / "small-3.png", art);

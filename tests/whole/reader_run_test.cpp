@@ -41,7 +41,7 @@ issue::ArticleSource article_source(int item) {
 // The first picture code of a kind in rows 0..13, drawn from its record over the page.
 void draw_picture(std::vector<uint8_t>& page, const issue::Page& source, uint8_t first_code,
                   const std::vector<uint8_t>& file, int width, int height) {
-    for (int cell = 0; cell < issue::PICTURE_SCAN_ROWS * issue::PAGE_COLUMNS; ++cell) {
+    for (int cell = 0; cell < reader::PICTURE_SCAN_ROWS * reader::PAGE_COLUMNS; ++cell) {
         const uint8_t code = source.codes[cell];
         if (code < first_code || code >= first_code + 16) continue;
         const size_t record = static_cast<size_t>(code - first_code) * width * height;
@@ -57,7 +57,7 @@ void draw_picture(std::vector<uint8_t>& page, const issue::Page& source, uint8_t
 
 std::vector<uint8_t> expected_page(const issue::Page& source, const IssueDir& dir) {
     std::vector<uint8_t> page(PAGE_PIXELS, 0);
-    for (int cell = 0; cell < issue::PAGE_CELLS; ++cell) {
+    for (int cell = 0; cell < reader::PAGE_CELLS; ++cell) {
         const int code = source.codes[cell] < 128 ? source.codes[cell] : 0;
         const int r = cell / 80, c = cell % 80;
         for (int y = 0; y < 16; ++y)
@@ -66,8 +66,8 @@ std::vector<uint8_t> expected_page(const issue::Page& source, const IssueDir& di
     }
     static const std::vector<uint8_t> small = read_file(dir.path() / "kor003.dat");
     static const std::vector<uint8_t> large = read_file(dir.path() / "kor002.dat");
-    draw_picture(page, source, issue::SMALL_PICTURE_CODE, small, 120, 192);
-    draw_picture(page, source, issue::LARGE_PICTURE_CODE, large, 480, 128);
+    draw_picture(page, source, reader::SMALL_PICTURE_CODE, small, 120, 192);
+    draw_picture(page, source, reader::LARGE_PICTURE_CODE, large, 480, 128);
     return page;
 }
 
