@@ -126,7 +126,7 @@ bool DosFiles::seek(uint16_t handle, uint32_t offset) {
     return f && std::fseek(f->file, static_cast<long>(offset), SEEK_SET) == 0;
 }
 
-bool DosFiles::close(uint16_t handle) {
+bool DosFiles::close(uint16_t handle, std::filesystem::path* saved) {
     if (!find(handle)) return false;
     std::unique_ptr<File> f = std::move(files_[handle - FIRST_HANDLE]);
     bool ok = std::fflush(f->file) == 0;
@@ -136,7 +136,10 @@ bool DosFiles::close(uint16_t handle) {
     std::error_code ec;
     if (ok && !f->failed) {
         std::filesystem::rename(f->temp, f->target, ec);
-        if (!ec) return true;
+        if (!ec) {
+            if (saved) *saved = f->target;
+            return true;
+        }
     }
     std::filesystem::remove(f->temp, ec);
     return false;

@@ -27,8 +27,9 @@ public:
     std::optional<uint16_t> write(uint16_t handle, const uint8_t* buffer, uint16_t count);
     bool seek(uint16_t handle, uint32_t offset);
     // A file made by create takes the place of an older one of its name only when it is
-    // closed after every write succeeded; until then the older file stays whole.
-    bool close(uint16_t handle);
+    // closed after every write succeeded; until then the older file stays whole. When a made
+    // file has taken its place, saved (if given) is its path.
+    bool close(uint16_t handle, std::filesystem::path* saved = nullptr);
 
     const std::filesystem::path& directory() const { return dir_; }
 

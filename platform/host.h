@@ -1,6 +1,7 @@
 // How the stand-in PC reaches this machine: a window with sound, or the scripted headless host.
 #pragma once
 
+#include <filesystem>
 #include <string_view>
 
 namespace platform {
@@ -19,6 +20,9 @@ public:
     virtual void idle(Pc& pc) { retrace(pc); }
     // What the program printed on the DOS console, as UTF-8, for the terminal the host runs in.
     virtual void terminal(std::string_view /*text*/) {}
+    // A file the program made is closed, whole and in place under its name (the browser's host
+    // offers it as a download).
+    virtual void file_saved(Pc&, const std::filesystem::path& /*path*/) {}
     // The program has ended with this exit code; the PC still holds its last screen. The host
     // stops everything that runs beside the program before it returns.
     virtual void finish(Pc&, int /*exit_code*/) {}

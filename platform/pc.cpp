@@ -38,6 +38,13 @@ Pc::Pc(Host& host, const MachineProfile& profile, std::filesystem::path dir,
 
 Pc::~Pc() = default;
 
+bool Pc::close_file(uint16_t handle) {
+    std::filesystem::path saved;
+    const bool ok = files_.close(handle, &saved);
+    if (!saved.empty()) host_.file_saved(*this, saved);
+    return ok;
+}
+
 void Pc::print_string(const char* text) {
     std::string copy;
     bool visible = false;

@@ -69,8 +69,9 @@ public:
     }
     bool seek_file(uint16_t handle, uint32_t offset) { return files_.seek(handle, offset); }
     // A file made by create_file takes the place of an older one of its name only when it is
-    // closed after every write succeeded; until then the older file stays whole.
-    bool close_file(uint16_t handle) { return files_.close(handle); }
+    // closed after every write succeeded; until then the older file stays whole. The host hears
+    // of a made file once it is in place.
+    bool close_file(uint16_t handle);
     // Prints the text up to its "$" at the text cursor, as the BIOS teletype does; the host
     // copies it to its terminal as UTF-8.
     void print_string(const char* text);

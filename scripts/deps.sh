@@ -13,6 +13,7 @@ packages=(
   xvfb xdotool imagemagick                    # the window test: an X server, input, screenshots
   clang libclang-rt-14-dev                    # the fuzz targets (libFuzzer and sanitizers)
   dpkg-dev desktop-file-utils appstream man-db  # the Debian package and its checks
+  emscripten chromium python3                 # the web page: its build, and its test in a browser
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -160,6 +160,30 @@ TEST(Files, CreateReplacesOnlyAfterACompleteWrite) {
     EXPECT_FALSE(t.pc->open_file("sub/x", 2));
 }
 
+// The host hears of a made file once it is closed whole and in place, and of nothing else.
+TEST(Files, TheHostHearsOfAFileOnceItIsInPlace) {
+    struct SavingHost : test_support::TestHost {
+        std::vector<std::filesystem::path> saved;
+        void file_saved(platform::Pc&, const std::filesystem::path& path) override { saved.push_back(path); }
+    } host;
+    test_support::TempDir dir;
+    dir.write("old.dat", {1});
+    platform::Pc pc(host, {}, dir.path(), {});
+    const uint8_t data[2] = {9, 8};
+    auto h = pc.create_file("a.vts");
+    pc.write_file(*h, data, 2);
+    EXPECT_TRUE(host.saved.empty());  // still being written
+    pc.close_file(*h);
+    ASSERT_EQ(1u, host.saved.size());
+    EXPECT_EQ(dir.path() / "a.vts", host.saved[0]);
+    EXPECT_EQ((std::vector<uint8_t>{9, 8}), dir.read(host.saved[0].filename().string()));
+    // A file opened to be read and written is no file made.
+    h = pc.open_file("old.dat", platform::ACCESS_READ_WRITE);
+    pc.write_file(*h, data, 1);
+    pc.close_file(*h);
+    EXPECT_EQ(1u, host.saved.size());
+}
+
 TEST(Files, ShortReadAndSeek) {
     TestPc t;
     t.dir.write("f.dat", {1, 2, 3, 4, 5});

@@ -1,0 +1,303 @@
+// The page around the magazine: fetches the issue, shows the PC's monitor on the canvas, queues
+// keys and mouse for the program, plays its sound and offers what it writes as downloads.
+'use strict';
+
+(() => {
+  const params = new URLSearchParams(location.search);
+  const plainScreen = params.get('scale') === '1';
+  const ISSUE_FILES = ['kor001.dat', 'kor002.dat', 'kor003.dat', 'kor004.dat', 'kor005.dat'];
+  const RATE = 48000;
+  const LATENCY_FRAMES = 0.03 * RATE;  // sound queued ahead of the audio clock
+  const canvas = document.getElementById('screen');
+  const screen2d = canvas.getContext('2d', {alpha: false});
+  const statusLine = document.getElementById('status');
+
+  // ---- input: three numbers an event, as the host reads them ----
+  const KEY = 1, MOTION = 2, BUTTON = 3, SHOT = 4;
+  const queue = [];
+
+  // KeyboardEvent.code (where the key sits) to the PC's set-1 make code; 0x100 marks the keys
+  // that send E0h first.
+  const SET1 = {
+    Escape: 0x01, Digit1: 0x02, Digit2: 0x03, Digit3: 0x04, Digit4: 0x05, Digit5: 0x06,
+    Digit6: 0x07, Digit7: 0x08, Digit8: 0x09, Digit9: 0x0A, Digit0: 0x0B, Minus: 0x0C,
+    Equal: 0x0D, Backspace: 0x0E, Tab: 0x0F, KeyQ: 0x10, KeyW: 0x11, KeyE: 0x12, KeyR: 0x13,
+    KeyT: 0x14, KeyY: 0x15, KeyU: 0x16, KeyI: 0x17, KeyO: 0x18, KeyP: 0x19, BracketLeft: 0x1A,
+    BracketRight: 0x1B, Enter: 0x1C, ControlLeft: 0x1D, KeyA: 0x1E, KeyS: 0x1F, KeyD: 0x20,
+    KeyF: 0x21, KeyG: 0x22, KeyH: 0x23, KeyJ: 0x24, KeyK: 0x25, KeyL: 0x26, Semicolon: 0x27,
+    Quote: 0x28, Backquote: 0x29, ShiftLeft: 0x2A, Backslash: 0x2B, KeyZ: 0x2C, KeyX: 0x2D,
+    KeyC: 0x2E, KeyV: 0x2F, KeyB: 0x30, KeyN: 0x31, KeyM: 0x32, Comma: 0x33, Period: 0x34,
+    Slash: 0x35, ShiftRight: 0x36, NumpadMultiply: 0x37, AltLeft: 0x38, Space: 0x39,
+    CapsLock: 0x3A, F1: 0x3B, F2: 0x3C, F3: 0x3D, F4: 0x3E, F5: 0x3F, F6: 0x40, F7: 0x41,
+    F8: 0x42, F9: 0x43, F10: 0x44, NumLock: 0x45, ScrollLock: 0x46, Numpad7: 0x47,
+    Numpad8: 0x48, Numpad9: 0x49, NumpadSubtract: 0x4A, Numpad4: 0x4B, Numpad5: 0x4C,
+    Numpad6: 0x4D, NumpadAdd: 0x4E, Numpad1: 0x4F, Numpad2: 0x50, Numpad3: 0x51, Numpad0: 0x52,
+    NumpadDecimal: 0x53, IntlBackslash: 0x56, F11: 0x57, F12: 0x58,
+    NumpadEnter: 0x11C, ControlRight: 0x11D, NumpadDivide: 0x135, AltRight: 0x138,
+    Home: 0x147, ArrowUp: 0x148, PageUp: 0x149, ArrowLeft: 0x14B, ArrowRight: 0x14D,
+    End: 0x14F, ArrowDown: 0x150, PageDown: 0x151, Insert: 0x152, Delete: 0x153,
+  };
+  // Keys the browser keeps for itself: its full screen, its tools, and every Ctrl or Meta
+  // combination (new tab, close, reload, ...); the PC still sees them go down and up.
+  const browserKeeps = (e) => e.code === 'F11' || e.code === 'F12' || e.ctrlKey || e.metaKey;
+  const held = new Set();  // codes down on the PC
+  const taken = new Set(); // host keys down: their repeats and release are not the PC's
+
+  function hostKey(e) {
+    if (e.altKey && (e.code === 'Enter' || e.code === 'NumpadEnter')) {
+      toggleFullscreen();
+      return true;
+    }
+    if (e.ctrlKey && e.code === 'F5') {
+      queue.push(SHOT, 0, 0);
+      return true;
+    }
+    return false;
+  }
+
+  function onKey(e, down) {
+    if (down) startSound();
+    if (down && taken.has(e.code)) return e.preventDefault();
+    if (down && hostKey(e)) {
+      taken.add(e.code);
+      return e.preventDefault();
+    }
+    if (!down && taken.delete(e.code)) return e.preventDefault();
+    const code = SET1[e.code];
+    if (code === undefined) {
+      if (down && ended) queue.push(KEY, 0, 1);  // any key leaves the end screen
+      return;
+    }
+    if (!browserKeeps(e)) e.preventDefault();
+    if (down) held.add(code); else held.delete(code);
+    queue.push(KEY, code, down ? 1 : 0);
+  }
+  window.addEventListener('keydown', (e) => onKey(e, true));
+  window.addEventListener('keyup', (e) => onKey(e, false));
+  // Keys let go while the page had no focus are let go on the PC too.
+  window.addEventListener('blur', () => {
+    for (const code of held) queue.push(KEY, code, 0);
+    held.clear();
+    taken.clear();
+  });
+
+  // The mouse: the first click captures it (and is no click), motion counts in mickeys at the
+  // picture's scale, two a pixel down as the mouse driver has it.
+  let fracX = 0, fracY = 0;
+  const captured = () => document.pointerLockElement === canvas;
+  canvas.addEventListener('mousedown', (e) => {
+    startSound();
+    if (!captured()) {
+      canvas.requestPointerLock();
+      return;
+    }
+    if (e.button === 0 || e.button === 2) queue.push(BUTTON, e.button === 0 ? 0 : 1, 1);
+  });
+  window.addEventListener('mouseup', (e) => {
+    if (captured() && (e.button === 0 || e.button === 2)) queue.push(BUTTON, e.button === 0 ? 0 : 1, 0);
+  });
+  canvas.addEventListener('contextmenu', (e) => e.preventDefault());
+  document.addEventListener('mousemove', (e) => {
+    if (!captured()) return;
+    const scale = Math.max(1, canvas.getBoundingClientRect().width / 640);
+    fracX += e.movementX / scale;
+    fracY += (e.movementY / scale) * 2;
+    const mx = Math.trunc(fracX), my = Math.trunc(fracY);
+    fracX -= mx;
+    fracY -= my;
+    if (mx || my) queue.push(MOTION, mx, my);
+  });
+  document.addEventListener('pointerlockchange', () => showState());
+
+  // ---- the picture: 4:3 in the space it has, by whole multiples of 640x480 where it fits ----
+  function layout() {
+    if (plainScreen) {
+      canvas.style.width = '640px';
+      canvas.style.height = '480px';
+      return;
+    }
+    const box = document.getElementById('monitor').getBoundingClientRect();
+    const dpr = window.devicePixelRatio || 1;
+    const w = Math.floor(box.width * dpr), h = Math.floor(box.height * dpr);
+    let pw = Math.min(w, Math.floor((h * 4) / 3)), ph = Math.floor((pw * 3) / 4);
+    if (pw >= 640 && ph >= 480) {
+      const k = Math.min(Math.floor(pw / 640), Math.floor(ph / 480));
+      pw = 640 * k;
+      ph = 480 * k;
+    }
+    canvas.style.width = pw / dpr + 'px';
+    canvas.style.height = ph / dpr + 'px';
+  }
+  window.addEventListener('resize', layout);
+  document.addEventListener('fullscreenchange', () => {
+    // In full screen the keyboard lock lets Esc reach the program instead of ending it.
+    if (document.fullscreenElement && navigator.keyboard && navigator.keyboard.lock)
+      navigator.keyboard.lock(['Escape']).catch(() => {});
+    layout();
+    showState();
+  });
+  function toggleFullscreen() {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else document.getElementById('monitor').requestFullscreen().catch(() => {});
+  }
+
+  document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
+  document.getElementById('screenshot').addEventListener('click', () => queue.push(SHOT, 0, 0));
+
+  // ---- sound: Web Audio at 48 kHz, started at the first key or click ----
+  let audio = null, output = null, produced = 0, peakLevel = 0;
+  function startSound() {
+    if (audio) {
+      if (audio.state === 'suspended') audio.resume();
+      return;
+    }
+    try {
+      audio = new AudioContext({sampleRate: RATE, latencyHint: 'interactive'});
+    } catch (err) {
+      audio = null;
+      return;
+    }
+    if (!audio.audioWorklet) return;  // a page served without https or localhost stays silent
+    audio.audioWorklet.addModule('audio-output.js').then(() => {
+      output = new AudioWorkletNode(audio, 'korvane-output', {numberOfInputs: 0, outputChannelCount: [2]});
+      output.port.onmessage = (e) => { peakLevel = Math.max(peakLevel, e.data); };
+      output.connect(audio.destination);
+    });
+  }
+  const soundRuns = () => output !== null && audio.state === 'running';
+
+  // ---- downloads ----
+  function download(name, blob) {
+    const a = document.createElement('a');
+    a.href = URL.createObjectURL(blob);
+    a.download = name;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(a.href), 60000);
+  }
+  function pixels(heap, ptr, width, height) {
+    return new ImageData(new Uint8ClampedArray(heap.buffer, ptr, width * height * 4).slice(), width, height);
+  }
+
+  let ended = false, firstPicture = null;
+  function showState() {
+    if (plainScreen) return;
+    let text;
+    if (ended) text = 'The magazine has ended. Reload the page to read it again.';
+    else if (captured()) text = 'The mouse is the magazine\'s: Esc lets it go (in full screen, Esc is the magazine\'s key).';
+    else text = 'Click the screen to give the magazine the mouse. Keys go to the magazine.';
+    statusLine.textContent = text;
+  }
+
+  // What the host calls (host/web/web_host.cpp).
+  const page = {
+    takeInput(heap32, index, max) {
+      const n = Math.min(max, queue.length / 3);
+      for (let i = 0; i < 3 * n; ++i) heap32[index + i] = queue[i];
+      queue.splice(0, 3 * n);
+      return n;
+    },
+    present(heap, ptr, width, height) {
+      if (canvas.width !== width || canvas.height !== height) {
+        canvas.width = width;
+        canvas.height = height;
+      }
+      screen2d.putImageData(new ImageData(new Uint8ClampedArray(heap.buffer, ptr, width * height * 4), width, height), 0, 0);
+      if (firstPicture === null) firstPicture = performance.now();
+    },
+    savePng(name, heap, ptr, width, height) {
+      const c = document.createElement('canvas');
+      c.width = width;
+      c.height = height;
+      c.getContext('2d').putImageData(pixels(heap, ptr, width, height), 0, 0);
+      c.toBlob((blob) => download(name, blob), 'image/png');
+    },
+    // Frames of sound the output wants now, by its clock; -1 while no sound runs.
+    audioWanted() {
+      if (!soundRuns()) return -1;
+      const clock = Math.round(audio.currentTime * RATE);
+      let wanted = clock + LATENCY_FRAMES - produced;
+      if (wanted > RATE / 4) {  // the page was held up (hidden): the time in between is skipped
+        produced = clock;
+        wanted = LATENCY_FRAMES;
+      }
+      return Math.max(0, Math.round(wanted));
+    },
+    audioPush(heap16, index, frames) {
+      if (!soundRuns() || frames <= 0) return;
+      produced += frames;
+      const samples = new Float32Array(2 * frames);
+      for (let i = 0; i < 2 * frames; ++i) samples[i] = heap16[index + i] / 32768;
+      output.port.postMessage(samples, [samples.buffer]);
+    },
+    // A file the program wrote and closed: a download of its name.
+    fileSaved(path) {
+      const name = path.slice(path.lastIndexOf('/') + 1);
+      download(name, new Blob([Module.FS.readFile(path)], {type: 'application/octet-stream'}));
+    },
+    ended() {
+      ended = true;
+      showState();
+    },
+  };
+
+  // For tests and demos: what the page measured.
+  window.korvane = {
+    firstPictureMs: () => firstPicture,
+    soundPeak: () => peakLevel,
+    resetSoundPeak: () => { peakLevel = 0; },
+    soundRuns,
+    ended: () => ended,
+  };
+
+  // ---- start-up: the issue's files, the script, then the program ----
+  async function fetchBytes(url) {
+    try {
+      const r = await fetch(url);
+      return r.ok ? new Uint8Array(await r.arrayBuffer()) : null;
+    } catch (err) {
+      return null;
+    }
+  }
+
+  async function start() {
+    document.body.classList.toggle('plain', plainScreen);
+    layout();
+    showState();
+    let folder = params.get('issue') || 'issue/';
+    if (!folder.endsWith('/')) folder += '/';
+    const base = new URL(folder, location.href);
+    const files = await Promise.all(ISSUE_FILES.map((name) => fetchBytes(new URL(name, base))));
+    let script = null;
+    if (params.has('script')) {
+      // A script lies beside the page: a plain file name, no path.
+      const name = params.get('script');
+      if (!/^[\w][\w.-]*$/.test(name)) throw new Error('script= takes a file name beside the page');
+      const bytes = await fetchBytes(new URL(name, location.href));
+      if (bytes === null) throw new Error('cannot fetch the script ' + name);
+      script = bytes;
+    }
+    window.Module = {
+      page,
+      preRun: [() => {
+        const FS = Module.FS;
+        FS.mkdir('/issue');
+        ISSUE_FILES.forEach((name, i) => { if (files[i]) FS.writeFile('/issue/' + name, files[i]); });
+        if (script) {
+          FS.writeFile('/script.txt', script);
+          Module.ENV.MAGAZINE_SCRIPT = '/script.txt';
+        }
+      }],
+      print: (text) => console.log(text),
+      printErr: (text) => console.error(text),
+    };
+    const program = document.createElement('script');
+    program.src = 'korvane.js';
+    document.body.appendChild(program);
+  }
+  start().catch((err) => {
+    statusLine.textContent = String(err.message || err);
+    console.error(err);
+  });
+})();

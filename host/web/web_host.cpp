@@ -1,0 +1,190 @@
+#include "host/web/web_host.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+
+#include "platform/keyboard.h"
+#include "platform/pc.h"
+
+// The page (page.js) keeps the input queue, the canvas and the audio output; these reach it.
+EM_JS(int, page_take_input, (int32_t* out, int max), { return Module.page.takeInput(HEAP32, out >> 2, max); });
+EM_JS(void, page_present, (const uint8_t* rgba, int width, int height),
+      { Module.page.present(HEAPU8, rgba, width, height); });
+EM_JS(void, page_save_png, (const char* name, const uint8_t* rgba, int width, int height),
+      { Module.page.savePng(UTF8ToString(name), HEAPU8, rgba, width, height); });
+EM_JS(int, page_audio_wanted, (), { return Module.page.audioWanted(); });
+EM_JS(void, page_audio_push, (const int16_t* stereo, int frames),
+      { Module.page.audioPush(HEAP16, stereo >> 1, frames); });
+EM_JS(void, page_file_saved, (const char* path), { Module.page.fileSaved(UTF8ToString(path)); });
+EM_JS(void, page_ended, (int code), { Module.page.ended(code); });
+
+namespace host {
+
+namespace {
+
+// What the page's input queue holds: three numbers an event.
+enum InputKind : int32_t {
+    KEY = 1,     // set-1 make code (bit 8: E0h prefix), 1 down / 0 up
+    MOTION = 2,  // mickeys right, mickeys down
+    BUTTON = 3,  // button 0 left / 1 right, 1 down / 0 up
+    SHOT = 4,    // the screenshot key or button
+};
+
+void to_rgba(const Image& image, std::vector<uint8_t>& out) {
+    const size_t n = static_cast<size_t>(image.width) * image.height;
+    out.resize(4 * n);
+    for (size_t i = 0; i < n; ++i) {
+        out[4 * i] = image.rgb[3 * i];
+        out[4 * i + 1] = image.rgb[3 * i + 1];
+        out[4 * i + 2] = image.rgb[3 * i + 2];
+        out[4 * i + 3] = 255;
+    }
+}
+
+// What the picture is made of: mode, cursor, blink phase, DAC and the screen's memory.
+void screen_state(const platform::Pc& pc, uint64_t f, std::vector<uint8_t>& out) {
+    out.clear();
+    if (pc.video_mode() != platform::VideoMode::text) f = 0;
+    const uint8_t head[] = {static_cast<uint8_t>(pc.video_mode()), static_cast<uint8_t>(pc.text_rows()),
+                            pc.cursor_row(), pc.cursor_column(), pc.cursor_visible(), pc.cursor_start(),
+                            pc.cursor_end(), static_cast<uint8_t>((f / 8) % 2), static_cast<uint8_t>((f / 16) % 2)};
+    out.insert(out.end(), head, head + sizeof head);
+    if (pc.video_mode() == platform::VideoMode::text) {
+        const uint8_t* t = const_cast<platform::Pc&>(pc).text_memory();
+        out.insert(out.end(), t, t + platform::TEXT_MEMORY_BYTES);
+        return;
+    }
+    out.insert(out.end(), pc.dac().begin(), pc.dac().end());
+    const size_t bytes = pc.video_mode() == platform::VideoMode::vga13 ? 64000 : 307200;
+    out.insert(out.end(), pc.video_memory(), pc.video_memory() + bytes);
+}
+
+bool blank_text(platform::Pc& pc) {
+    const uint8_t* t = pc.text_memory();
+    for (int i = 0; i < pc.text_rows() * 80; ++i)
+        if (t[2 * i] != ' ' && t[2 * i] != 0) return false;
+    return true;
+}
+
+}  // namespace
+
+WebHost::WebHost(std::optional<std::vector<ScriptCommand>> script) {
+    if (script) script_.emplace(std::move(*script), &WebHost::shot);
+}
+
+void WebHost::start(platform::Pc&) { next_frame_ms_ = emscripten_get_now(); }
+
+void WebHost::retrace(platform::Pc& pc) {
+    // A script's input alone reaches the PC until it has run out; the page's input after that.
+    const bool scripted = script_ && !script_->done();
+    advance_time(pc, scripted);
+    deliver_input(pc, !scripted);
+    if (scripted) script_->retrace(pc);
+    present(pc, pc.frame_count());
+    pace(pc);
+}
+
+void WebHost::finish(platform::Pc& pc, int exit_code) {
+    // A text screen with something on it stays up, as it stayed on the PC's monitor, until a key
+    // is pressed; the monitor's own frames keep the cursor blinking.
+    if (pc.video_mode() == platform::VideoMode::text && !blank_text(pc)) {
+        for (uint64_t frame = pc.frame_count(); !deliver_input(pc, false); ++frame) {
+            present(pc, frame);
+            emscripten_sleep(1000 / 70);
+        }
+    }
+    page_ended(exit_code);
+}
+
+void WebHost::file_saved(platform::Pc&, const std::filesystem::path& path) { page_file_saved(path.c_str()); }
+
+void WebHost::shot(platform::Pc& pc, const std::string& name) {
+    Image image;
+    render_screen(pc, image);
+    write_png(name + ".png", image);
+}
+
+bool WebHost::deliver_input(platform::Pc& pc, bool to_program) {
+    int32_t events[3 * 64];
+    bool key_down = false;
+    for (int n; (n = page_take_input(events, 64)) > 0;) {
+        for (int i = 0; i < n; ++i) {
+            const int32_t* e = events + 3 * i;
+            switch (e[0]) {
+                case KEY:
+                    if (e[2]) key_down = true;
+                    if (to_program)
+                        platform::send_key(pc, {static_cast<uint8_t>(e[1] & 0xFF), (e[1] & 0x100) != 0}, e[2] != 0);
+                    break;
+                case MOTION:
+                    if (to_program) pc.mouse_motion(e[1], e[2]);
+                    break;
+                case BUTTON: {
+                    const int b = e[1] & 1;
+                    if (e[2]) {
+                        buttons_ |= static_cast<uint16_t>(1 << b);
+                        pressed_at_[b] = pc.frame_count();
+                        release_pending_[b] = false;
+                    } else {
+                        release_pending_[b] = true;
+                    }
+                    break;
+                }
+                case SHOT: shot(pc, "korvane"); break;
+                default: break;
+            }
+        }
+    }
+    // A click is held for at least a few frames, so that a program that polls the mouse every
+    // other frame sees even the quickest click.
+    for (int b = 0; b < 2; ++b) {
+        if (release_pending_[b] && pc.frame_count() >= pressed_at_[b] + MIN_CLICK_FRAMES) {
+            release_pending_[b] = false;
+            buttons_ &= static_cast<uint16_t>(~(1u << b));
+        }
+    }
+    if (to_program) pc.mouse_buttons(buttons_);
+    return key_down;
+}
+
+void WebHost::advance_time(platform::Pc& pc, bool scripted) {
+    // Once the page's sound runs, its clock says how much emulated time has passed; a script,
+    // and the page before its first key or click, let one frame pass each retrace.
+    const int wanted = scripted ? -1 : page_audio_wanted();
+    if (wanted >= 0) {
+        samples_.resize(2 * static_cast<size_t>(wanted));
+        if (wanted > 0) pc.render_audio(samples_.data(), static_cast<size_t>(wanted));
+        page_audio_push(samples_.data(), wanted);
+        return;
+    }
+    frame_audio_.advance(pc);
+    page_audio_push(frame_audio_.samples().data(), static_cast<int>(frame_audio_.frames()));
+}
+
+void WebHost::present(platform::Pc& pc, uint64_t frame) {
+    // An unchanged screen is not drawn or sent again: an idle screen costs next to nothing.
+    screen_state(pc, frame, state_);
+    if (state_ == shown_) return;
+    shown_.swap(state_);
+    render_screen(pc, image_, frame);
+    to_rgba(image_, rgba_);
+    page_present(rgba_.data(), image_.width, image_.height);
+}
+
+void WebHost::pace(platform::Pc& pc) {
+    next_frame_ms_ += 1000.0 / pc.refresh_hz();
+    const double now = emscripten_get_now();
+    if (next_frame_ms_ < now - 100) next_frame_ms_ = now;  // fell behind (a hidden page)
+    // Every retrace gives the page its turn: input, painting and the audio output run then.
+    emscripten_sleep(static_cast<unsigned>(std::max(0.0, next_frame_ms_ - now)));
+}
+
+bool write_png(const std::string& path, const Image& image) {
+    std::vector<uint8_t> rgba;
+    to_rgba(image, rgba);
+    page_save_png(path.c_str(), rgba.data(), image.width, image.height);
+    return true;
+}
+
+}  // namespace host

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the magazine for the browser into build-web/site/: index.html, the program's .js and
+# .wasm, and the demo issue in issue/. Any static web server can serve the folder as it is.
+# The character sets and the issue come from the native build (build/, made first).
+#
+#   scripts/build-web.sh
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+native=${KORVANE_NATIVE_BUILD:-$root/build}
+# Called from the native build itself, which has made these already.
+if [ -z "${KORVANE_NATIVE_BUILD:-}" ]; then scripts/build.sh fontgen issue_data; fi
+# Debian's emscripten finds its node modules (acorn, ...) where Debian installs them.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+out=$root/build-web
+emcmake cmake -S host/web -B "$out" -DCMAKE_BUILD_TYPE=Release -DKORVANE_NATIVE_BUILD="$native" >/dev/null
+cmake --build "$out" -j"$(nproc)"
+site=$out/site
+mkdir -p "$site/issue"
+cp host/web/page/index.html host/web/page/page.js host/web/page/page.css host/web/page/audio-output.js \
+   "$out/korvane.js" "$out/korvane.wasm" "$site/"
+cp "$native"/data/kor00[1-5].dat "$site/issue/"
+echo "the site is in $site"

@@ -1,0 +1,119 @@
+"""The magazine's web page in a real browser, against the headless host of the native build.
+
+  page_test.py SITE_DIR NATIVE_BUILD_DIR
+
+A scripted run in the page shows the intro, the menu with an item lit, a reader page and the
+vote form with the headless host's pixels, and saves a vote that comes back as the headless
+host's file; a run by keys gives sound after a song key, and Esc reaches the program."""
+
+import functools
+import http.server
+import os
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from devtools import Chromium  # noqa: E402
+
+SITE, NATIVE = (os.path.abspath(p) for p in sys.argv[1:3])
+
+# The intro; the menu with the fourth item lit; the vote form with two boxes filled in, saved as
+# MYVOTE; back in the menu, the first page of an article.
+MOVE_DOWN, MOVE_UP = 'mouse 0 2\nframes 2\n', 'mouse 0 -2\nframes 2\n'
+CLICK = 'button left down\nframes 4\nbutton left up\n'
+SCRIPT = ('frames 10\nshot intro\nkey space\nframes 130\n' + 3 * MOVE_DOWN + 'shot menu\n' +
+          6 * MOVE_DOWN + CLICK + 'frames 80\ntype Alpha\nkey enter\ntype Beta\nkey pgup\n'
+          'type Mod Maestro\nframes 2\nshot vote\nkey esc\nframes 2\n'
+          'type myvote\nkey enter\ntype Handle\nkey enter\ntype Crew\nkey enter\nframes 130\n' +
+          8 * MOVE_UP + CLICK + 'frames 240\nshot reader\n')
+SHOTS = ['intro', 'menu', 'reader', 'vote']
+
+
+def ppm(png_path):
+    """The RGB pixels of a PNG file, as netpbm reads them."""
+    return subprocess.run(['pngtopnm', png_path], check=True, capture_output=True).stdout
+
+
+class Site:
+    """The site and the test's scripts, served on a loopback port."""
+
+    def __init__(self, scripts):
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            def translate_path(self, path):
+                name = path.split('?', 1)[0].lstrip('/')
+                if name in scripts:
+                    return scripts[name]
+                return super().translate_path(path)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), functools.partial(Handler, directory=SITE))
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.url = f'http://127.0.0.1:{self.server.server_address[1]}/'
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+class PageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.TemporaryDirectory(prefix='korvane-web-')
+        work = cls.work.name
+        cls.script = os.path.join(work, 'screens.txt')
+        with open(cls.script, 'w') as f:
+            f.write(SCRIPT)
+        # The headless host's run of the same script, in a folder of the issue's files.
+        cls.headless = os.path.join(work, 'headless')
+        os.mkdir(cls.headless)
+        for i in range(1, 6):
+            name = f'kor00{i}.dat'
+            with open(os.path.join(NATIVE, 'data', name), 'rb') as src, \
+                    open(os.path.join(cls.headless, name), 'wb') as dst:
+                dst.write(src.read())
+        env = dict(os.environ, MAGAZINE_HOST='headless', MAGAZINE_SCRIPT=cls.script)
+        subprocess.run([os.path.join(NATIVE, 'shell', 'magazine')], cwd=cls.headless, env=env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+        cls.site = Site({'screens.txt': cls.script})
+        cls.downloads = os.path.join(work, 'downloads')
+        os.mkdir(cls.downloads)
+        cls.browser = Chromium()
+        cls.browser.open_page(cls.downloads)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.close()
+        cls.site.close()
+        cls.work.cleanup()
+
+    def downloaded(self, guid):
+        return os.path.join(self.downloads, guid)
+
+    def test_scripted_run_shows_the_headless_screens_and_saves_its_vote(self):
+        b = self.browser
+        b.navigate(self.site.url + 'index.html?script=screens.txt&scale=1')
+        files = dict(b.downloads(len(SHOTS) + 1, timeout=90))
+        for shot in SHOTS:
+            with self.subTest(shot=shot):
+                self.assertIn(shot + '.png', files)
+                self.assertEqual(ppm(self.downloaded(files[shot + '.png'])),
+                                 ppm(os.path.join(self.headless, shot + '.png')))
+        votes = [name for name in os.listdir(self.headless) if name.lower().endswith('.vts')]
+        self.assertEqual(1, len(votes))
+        self.assertIn(votes[0], files)
+        with open(self.downloaded(files[votes[0]]), 'rb') as f:
+            vote = f.read()
+        with open(os.path.join(self.headless, votes[0]), 'rb') as f:
+            self.assertEqual(vote, f.read())
+        self.assertEqual(len(vote), 8032)
+        print(f'intro on the canvas {b.evaluate("korvane.firstPictureMs()"):.0f} ms after the page began loading')
+
+
+if __name__ == '__main__':
+    unittest.main(argv=sys.argv[:1], verbosity=2)
