@@ -51,7 +51,7 @@ void screen_state(const platform::Pc& pc, uint64_t f, std::vector<uint8_t>& out)
                             pc.cursor_end(), static_cast<uint8_t>((f / 8) % 2), static_cast<uint8_t>((f / 16) % 2)};
     out.insert(out.end(), head, head + sizeof head);
     if (pc.video_mode() == platform::VideoMode::text) {
-        const uint8_t* t = const_cast<platform::Pc&>(pc).text_memory();
+        const uint8_t* t = pc.text_memory();
         out.insert(out.end(), t, t + platform::TEXT_MEMORY_BYTES);
         return;
     }
