@@ -46,49 +46,6 @@ std::string read_file(const char* path, bool& ok) {
 
 }  // namespace
 
-std::vector<std::string> dos_environment(const platform::MachineProfile& profile,
-                                         const char* host_ultrasnd) {
-    std::vector<std::string> env = {"COMSPEC=C:\\COMMAND.COM", "PROMPT=$p$g", "PATH=C:\\DOS;C:\\"};
-    if (host_ultrasnd) {
-        env.push_back(std::string("ULTRASND=") + host_ultrasnd);
-    } else if (profile.gus) {
-        char port[8];
-        std::snprintf(port, sizeof port, "%X", profile.gus_port);
-        env.push_back(std::string("ULTRASND=") + port + ",3,3,5,5");
-    }
-    return env;
-}
-
-namespace {
-
-// The card's variable the program sees from the host, when the profile has a card.
-const char* host_ultrasnd(const platform::MachineProfile& profile) {
-    return profile.gus ? std::getenv("ULTRASND") : nullptr;
-}
-
-}  // namespace
-
-platform::MachineProfile profile_from_environment() {
-    platform::MachineProfile profile;
-    const char* machine = std::getenv("MAGAZINE_MACHINE");
-    if (machine) {
-        try {
-            profile = platform::parse_machine_profile(machine);
-        } catch (const platform::ProfileError& e) {
-            throw SettingError{2, std::string("MAGAZINE_MACHINE: ") + e.what()};
-        }
-    }
-    // The card sits where the user's own variable says it is, unless the profile names a port.
-    const char* ultrasnd = host_ultrasnd(profile);
-    if (ultrasnd && !(machine && std::strstr(machine, "gus_port="))) {
-        char* end = nullptr;
-        const long port = std::strtol(ultrasnd, &end, 16);
-        if (end != ultrasnd && (*end == ',' || *end == 0) && port >= 0x200 && port <= 0xFF00)
-            profile.gus_port = static_cast<uint16_t>(port);
-    }
-    return profile;
-}
-
 std::unique_ptr<platform::Host> host_from_environment(const char* program_name) {
     const char* host_name = std::getenv("MAGAZINE_HOST");
     const std::string host_kind = host_name ? host_name : "window";
@@ -121,21 +78,6 @@ std::unique_ptr<platform::Host> host_from_environment(const char* program_name) 
         return window;
     }
     throw SettingError{2, "MAGAZINE_HOST must be window or headless, not '" + host_kind + "'"};
-}
-
-RunEnd run_on(platform::Pc& pc, platform::Host& host, Program program) {
-    RunEnd end;
-    host.start(pc);
-    try {
-        end.code = program(pc);
-    } catch (const platform::ProgramExit& e) {
-        end.code = e.code;
-    } catch (const platform::HostStop& e) {
-        end.code = e.code;
-        end.message = e.message;
-    }
-    host.finish(pc, end.code);
-    return end;
 }
 
 int run_program(const char* program_name, int argc, char** argv, Program program) {

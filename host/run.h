@@ -37,6 +37,9 @@ platform::MachineProfile profile_from_environment();
 // The host from MAGAZINE_HOST and its settings. Throws SettingError.
 std::unique_ptr<platform::Host> host_from_environment(const char* program_name);
 
+// The user's own ULTRASND variable, when the profile has a card for it.
+const char* host_ultrasnd(const platform::MachineProfile& profile);
+
 // The DOS environment the PC presents: a few DOS variables, and the sound card's variable
 // (from the host's own environment when it is set there, else the card as the profile has it).
 std::vector<std::string> dos_environment(const platform::MachineProfile& profile,

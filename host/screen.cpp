@@ -110,6 +110,14 @@ Placement place_picture(int width, int height) {
     return {(width - w) / 2, (height - h) / 2, w, h};
 }
 
+bool text_left_on_screen(const platform::Pc& pc) {
+    if (pc.video_mode() != platform::VideoMode::text) return false;
+    const uint8_t* t = pc.text_memory();
+    for (int i = 0; i < pc.text_rows() * 80; ++i)
+        if (t[2 * i] != ' ' && t[2 * i] != 0) return true;
+    return false;
+}
+
 std::string text_dump(const platform::Pc& pc) {
     std::string s;
     const uint8_t* text = pc.text_memory();

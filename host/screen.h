@@ -40,6 +40,10 @@ struct Placement {
 };
 Placement place_picture(int width, int height);
 
+// Whether the monitor shows a text screen with something on it: such a screen (the end screen)
+// stays up after the program has ended, until a key.
+bool text_left_on_screen(const platform::Pc& pc);
+
 // The rows of the text screen as UTF-8, one line each.
 std::string text_dump(const platform::Pc& pc);
 // The rows as coloured text for a terminal (ANSI colours).

@@ -105,7 +105,7 @@ public:
         stop_recording();
         // A text screen with something on it stays up, as it stayed on the PC's monitor, until a
         // key is pressed or the window is closed.
-        if (quit_ || pc.video_mode() != platform::VideoMode::text || blank_text(pc)) return;
+        if (quit_ || !text_left_on_screen(pc)) return;
         try {
             // The PC is stopped; the monitor's own frames keep the cursor blinking.
             for (uint64_t frame = pc.frame_count();; ++frame) {
@@ -118,13 +118,6 @@ public:
     }
 
 private:
-    static bool blank_text(platform::Pc& pc) {
-        const uint8_t* t = pc.text_memory();
-        for (int i = 0; i < pc.text_rows() * 80; ++i)
-            if (t[2 * i] != ' ' && t[2 * i] != 0) return false;
-        return true;
-    }
-
     static void audio_callback(void* user, Uint8* stream, int len) {
         auto* self = static_cast<SdlHost*>(user);
         auto* out = reinterpret_cast<int16_t*>(stream);

@@ -5,36 +5,29 @@
 #include <iostream>
 #include <sstream>
 
+#include "host/run.h"
 #include "host/web/web_host.h"
-#include "platform/pc.h"
 #include "shell/magazine.h"
 
 int main() {
     std::optional<std::vector<host::ScriptCommand>> script;
-    if (const char* path = std::getenv("MAGAZINE_SCRIPT")) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        try {
+    platform::MachineProfile profile;
+    try {
+        if (const char* path = std::getenv("MAGAZINE_SCRIPT")) {
+            std::ifstream in(path, std::ios::binary);
+            std::stringstream text;
+            text << in.rdbuf();
             script = host::parse_script(text.str());
-        } catch (const host::ScriptError& e) {
-            std::cerr << "magazine: " << e.what() << "\n";
-            return 2;
         }
+        profile = host::profile_from_environment();
+    } catch (const host::ScriptError& e) {
+        std::cerr << "magazine: " << e.what() << "\n";
+        return 2;
+    } catch (const host::SettingError& e) {
+        std::cerr << "magazine: " << e.message << "\n";
+        return e.code;
     }
     host::WebHost web(std::move(script));
-    platform::MachineProfile profile;
-    platform::Pc pc(web, profile, "/issue",
-                    {"COMSPEC=C:\\COMMAND.COM", "PROMPT=$p$g", "PATH=C:\\DOS;C:\\", "ULTRASND=240,3,3,5,5"});
-    web.start(pc);
-    int code = 0;
-    try {
-        code = shell::run_magazine(pc);
-    } catch (const platform::ProgramExit& e) {
-        code = e.code;
-    } catch (const platform::HostStop& e) {
-        code = e.code;
-    }
-    web.finish(pc, code);
-    return code;
+    platform::Pc pc(web, profile, "/issue", host::dos_environment(profile, host::host_ultrasnd(profile)));
+    return host::run_on(pc, web, &shell::run_magazine).code;
 }

@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <iostream>
 
 #include "platform/keyboard.h"
 #include "platform/pc.h"
@@ -42,31 +43,6 @@ void to_rgba(const Image& image, std::vector<uint8_t>& out) {
     }
 }
 
-// What the picture is made of: mode, cursor, blink phase, DAC and the screen's memory.
-void screen_state(const platform::Pc& pc, uint64_t f, std::vector<uint8_t>& out) {
-    out.clear();
-    if (pc.video_mode() != platform::VideoMode::text) f = 0;
-    const uint8_t head[] = {static_cast<uint8_t>(pc.video_mode()), static_cast<uint8_t>(pc.text_rows()),
-                            pc.cursor_row(), pc.cursor_column(), pc.cursor_visible(), pc.cursor_start(),
-                            pc.cursor_end(), static_cast<uint8_t>((f / 8) % 2), static_cast<uint8_t>((f / 16) % 2)};
-    out.insert(out.end(), head, head + sizeof head);
-    if (pc.video_mode() == platform::VideoMode::text) {
-        const uint8_t* t = pc.text_memory();
-        out.insert(out.end(), t, t + platform::TEXT_MEMORY_BYTES);
-        return;
-    }
-    out.insert(out.end(), pc.dac().begin(), pc.dac().end());
-    const size_t bytes = pc.video_mode() == platform::VideoMode::vga13 ? 64000 : 307200;
-    out.insert(out.end(), pc.video_memory(), pc.video_memory() + bytes);
-}
-
-bool blank_text(platform::Pc& pc) {
-    const uint8_t* t = pc.text_memory();
-    for (int i = 0; i < pc.text_rows() * 80; ++i)
-        if (t[2 * i] != ' ' && t[2 * i] != 0) return false;
-    return true;
-}
-
 }  // namespace
 
 WebHost::WebHost(std::optional<std::vector<ScriptCommand>> script) {
@@ -88,7 +64,7 @@ void WebHost::retrace(platform::Pc& pc) {
 void WebHost::finish(platform::Pc& pc, int exit_code) {
     // A text screen with something on it stays up, as it stayed on the PC's monitor, until a key
     // is pressed; the monitor's own frames keep the cursor blinking.
-    if (pc.video_mode() == platform::VideoMode::text && !blank_text(pc)) {
+    if (text_left_on_screen(pc)) {
         for (uint64_t frame = pc.frame_count(); !deliver_input(pc, false); ++frame) {
             present(pc, frame);
             emscripten_sleep(1000 / 70);
@@ -96,6 +72,8 @@ void WebHost::finish(platform::Pc& pc, int exit_code) {
     }
     page_ended(exit_code);
 }
+
+void WebHost::terminal(std::string_view text) { std::cout << text << std::flush; }
 
 void WebHost::file_saved(platform::Pc&, const std::filesystem::path& path) { page_file_saved(path.c_str()); }
 
@@ -164,7 +142,7 @@ void WebHost::advance_time(platform::Pc& pc, bool scripted) {
 
 void WebHost::present(platform::Pc& pc, uint64_t frame) {
     // An unchanged screen is not drawn or sent again: an idle screen costs next to nothing.
-    screen_state(pc, frame, state_);
+    screen_signature(pc, frame, state_);
     if (state_ == shown_) return;
     shown_.swap(state_);
     render_screen(pc, image_, frame);

@@ -22,6 +22,7 @@ public:
 
     void start(platform::Pc& pc) override;
     void retrace(platform::Pc& pc) override;
+    void terminal(std::string_view text) override;
     void file_saved(platform::Pc& pc, const std::filesystem::path& path) override;
     void finish(platform::Pc& pc, int exit_code) override;
 

@@ -290,7 +290,10 @@
         }
       }],
       print: (text) => console.log(text),
-      printErr: (text) => console.error(text),
+      printErr: (text) => {
+        console.error(text);
+        statusLine.textContent = text;
+      },
     };
     const program = document.createElement('script');
     program.src = 'korvane.js';

@@ -1,0 +1,64 @@
+// Running a program on a PC with any host: the hardware profile and the DOS environment from the
+// settings, and the run to its end. (run.cpp adds the host choice and the programs' entry.)
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/run.h"
+
+namespace host {
+
+std::vector<std::string> dos_environment(const platform::MachineProfile& profile,
+                                         const char* host_ultrasnd) {
+    std::vector<std::string> env = {"COMSPEC=C:\\COMMAND.COM", "PROMPT=$p$g", "PATH=C:\\DOS;C:\\"};
+    if (host_ultrasnd) {
+        env.push_back(std::string("ULTRASND=") + host_ultrasnd);
+    } else if (profile.gus) {
+        char port[8];
+        std::snprintf(port, sizeof port, "%X", profile.gus_port);
+        env.push_back(std::string("ULTRASND=") + port + ",3,3,5,5");
+    }
+    return env;
+}
+
+const char* host_ultrasnd(const platform::MachineProfile& profile) {
+    return profile.gus ? std::getenv("ULTRASND") : nullptr;
+}
+
+platform::MachineProfile profile_from_environment() {
+    platform::MachineProfile profile;
+    const char* machine = std::getenv("MAGAZINE_MACHINE");
+    if (machine) {
+        try {
+            profile = platform::parse_machine_profile(machine);
+        } catch (const platform::ProfileError& e) {
+            throw SettingError{2, std::string("MAGAZINE_MACHINE: ") + e.what()};
+        }
+    }
+    // The card sits where the user's own variable says it is, unless the profile names a port.
+    const char* ultrasnd = host_ultrasnd(profile);
+    if (ultrasnd && !(machine && std::strstr(machine, "gus_port="))) {
+        char* end = nullptr;
+        const long port = std::strtol(ultrasnd, &end, 16);
+        if (end != ultrasnd && (*end == ',' || *end == 0) && port >= 0x200 && port <= 0xFF00)
+            profile.gus_port = static_cast<uint16_t>(port);
+    }
+    return profile;
+}
+
+RunEnd run_on(platform::Pc& pc, platform::Host& host, Program program) {
+    RunEnd end;
+    host.start(pc);
+    try {
+        end.code = program(pc);
+    } catch (const platform::ProgramExit& e) {
+        end.code = e.code;
+    } catch (const platform::HostStop& e) {
+        end.code = e.code;
+        end.message = e.message;
+    }
+    host.finish(pc, end.code);
+    return end;
+}
+
+}  // namespace host
