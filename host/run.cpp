@@ -1,5 +1,6 @@
 #include "host/run.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include "host/headless/headless_host.h"
+#include "host/issue_folder.h"
 #include "host/screen.h"
 #include "host/sdl/sdl_host.h"
 #include "platform/host.h"
@@ -19,8 +21,10 @@ namespace {
 
 void print_help(const char* name) {
     std::cout << name << " runs on a stand-in PC in a window with sound, or headless.\n"
-                 "It reads its files from the current directory and takes no arguments.\n\n"
+                 "It reads its files from the current directory, the issue's from the issue\n"
+                 "folder when they are not there, and takes no arguments.\n\n"
                  "Settings (environment variables):\n"
+                 "  MAGAZINE_ISSUE=DIR                the issue's folder (default: the built or installed issue)\n"
                  "  MAGAZINE_HOST=window|headless     the host (default: window)\n"
                  "  MAGAZINE_MACHINE=\"...\"            the hardware profile, for example\n"
                  "      \"vesa=1 vesa_status=004F granularity=64 emm=1 ems_pages=256 mouse=1 gus=1 gus_port=240\"\n"
@@ -97,8 +101,10 @@ int run_program(const char* program_name, int argc, char** argv, Program program
         std::cerr << program_name << ": " << e.message << "\n";
         return e.code;
     }
-    platform::Pc pc(*host, profile, std::filesystem::current_path(),
-                    dos_environment(profile, host_ultrasnd(profile)));
+    const std::filesystem::path start = std::filesystem::current_path();
+    const IssueFolder issue = find_issue_folder(start, std::getenv("MAGAZINE_ISSUE"), running_program());
+    platform::Pc pc(*host, profile, start, dos_environment(profile, host_ultrasnd(profile)));
+    pc.read_through(issue.folder);
     const RunEnd end = run_on(pc, *host, program);
     if (!end.message.empty()) std::cerr << program_name << ": " << end.message << "\n";
     // A stored text screen left on display at the end (the end screen) stays readable in the
@@ -107,6 +113,9 @@ int run_program(const char* program_name, int argc, char** argv, Program program
         std::cout << ansi_dump(pc, pc.cursor_row());
         std::cout.flush();
     }
+    const std::vector<std::string>& missing = pc.files_not_found();
+    if (std::any_of(missing.begin(), missing.end(), is_issue_file))
+        std::cerr << issue_not_found(program_name, issue) << "\n";
     return end.code;
 }
 

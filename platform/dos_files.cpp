@@ -70,10 +70,16 @@ DosFiles::File* DosFiles::find(uint16_t handle) {
 
 std::optional<uint16_t> DosFiles::open(const char* name, uint8_t access) {
     if (!plain_dos_name(name) || access > 2) return std::nullopt;
-    const std::filesystem::path path = dos_path(dir_, name);
+    std::filesystem::path path = dos_path(dir_, name);
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-    std::FILE* f = std::fopen(path.c_str(), access == ACCESS_READ ? "rb" : "r+b");
+    const bool through = !std::filesystem::is_regular_file(path, ec) && !read_through_.empty();
+    if (through) path = dos_path(read_through_, name);
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        if (std::find(not_found_.begin(), not_found_.end(), name) == not_found_.end())
+            not_found_.emplace_back(name);
+        return std::nullopt;
+    }
+    std::FILE* f = std::fopen(path.c_str(), access == ACCESS_READ || through ? "rb" : "r+b");
     if (!f && access != ACCESS_READ) f = std::fopen(path.c_str(), "rb");  // a read-only install
     if (!f) return std::nullopt;
     auto file = std::make_unique<File>();

@@ -1,10 +1,12 @@
-// The files of DOS (interrupt 21h): handles on the files of one folder, the current directory.
+// The files of DOS (interrupt 21h): handles on the files of one folder, the current directory,
+// which may read through to a second folder for the files it does not hold.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -32,12 +34,18 @@ public:
     bool close(uint16_t handle, std::filesystem::path* saved = nullptr);
 
     const std::filesystem::path& directory() const { return dir_; }
+    // A file the current directory does not hold is opened from this folder, for reading only:
+    // files are made in the current directory alone.
+    void read_through(std::filesystem::path folder) { read_through_ = std::move(folder); }
+    // The names open found nowhere, each once, in the order first asked for.
+    const std::vector<std::string>& not_found() const { return not_found_; }
 
 private:
     struct File;
     File* find(uint16_t handle);
 
-    std::filesystem::path dir_;
+    std::filesystem::path dir_, read_through_;
+    std::vector<std::string> not_found_;
     std::vector<std::unique_ptr<File>> files_;  // index = handle - 5
 };
 

@@ -60,6 +60,8 @@ public:
     // Names are zero-terminated DOS names of files in the current directory.
     std::optional<uint16_t> open_file(const char* name, uint8_t access) { return files_.open(name, access); }
     std::optional<uint16_t> create_file(const char* name) { return files_.create(name); }
+    void read_through(std::filesystem::path folder) { files_.read_through(std::move(folder)); }
+    const std::vector<std::string>& files_not_found() const { return files_.not_found(); }
     // Bytes actually read (0 at the end of the file); nullopt for a bad handle.
     std::optional<uint16_t> read_file(uint16_t handle, uint8_t* buffer, uint16_t count) {
         return files_.read(handle, buffer, count);

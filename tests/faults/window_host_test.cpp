@@ -32,6 +32,7 @@ pid_t start_magazine(const std::filesystem::path& dir) {
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("MAGAZINE_HOST");
+    setenv("MAGAZINE_ISSUE", dir.c_str(), 1);  // the files taken away are not found elsewhere
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "no-such-device", 1);
     // In a sanitizer build: the video drivers SDL loads and unloads keep memory that the leak
@@ -75,7 +76,12 @@ TEST(WindowHost, WithoutSoundItRunsSilentAndClosingTheWindowEndsWithZero) {
         const std::string err = read_text(issue.dir.path() / "stderr.txt");
         ASSERT_TRUE(WIFEXITED(status)) << err;
         EXPECT_EQ(0, WEXITSTATUS(status)) << err;
-        EXPECT_EQ("magazine: no audio device (Audio subsystem is not initialized); running silent\n", err);
+        std::string expected = "magazine: no audio device (Audio subsystem is not initialized); running silent\n";
+        if (*row.missing) {
+            expected += "magazine: the issue's files (kor001.dat .. kor005.dat) were looked for in " +
+                        issue.dir.path().string() + "; to name the folder that holds them, set MAGAZINE_ISSUE=DIR\n";
+        }
+        EXPECT_EQ(expected, err);
     }
 }
 

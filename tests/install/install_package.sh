@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # cpack -G DEB from the build folder: the package depends on the runtime libraries only, and its
-# tree holds the programs and the issue where the installed tree has them.
+# tree holds the programs and the issue where the installed tree has them, and the magazine
+# unpacked from it runs from an empty folder as the build's does.
 #
 #   install_package.sh BUILD_DIR        exit 0 passed, 1 failed, 77 skipped (no dpkg-shlibdeps)
 set -uo pipefail
@@ -33,4 +34,8 @@ for file in share/korvane/kor005.dat share/applications/org.korvane.magazine.des
             share/metainfo/org.korvane.magazine.metainfo.xml share/man/man6/magazine.6; do
     [ -f "$root/usr/$file" ] || fail "the package has no /usr/$file"
 done
+reference_run "$build"
+mkdir "$work/empty"
+user_run "$root/usr/bin/magazine" "$work/empty" package || fail "the packaged magazine failed"
+same_as_built package
 echo "ok: the Debian package"

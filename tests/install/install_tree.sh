@@ -2,6 +2,9 @@
 # cmake --install into a fresh prefix, checked as a user and a desktop would see the tree: the
 # six programs, the demo issue, the desktop entry, the icon, the metadata and the manual pages.
 #
+# The installed magazine then runs as a user starts it, from an empty folder, as the build's
+# does; the vote file lands in that folder; the tree moved elsewhere still runs.
+#
 #   install_tree.sh BUILD_DIR        exit 0 passed, 1 failed, 77 skipped (a validator missing)
 set -uo pipefail
 build=$(cd "${1:?usage: install_tree.sh BUILD_DIR}" && pwd)
@@ -51,4 +54,32 @@ for page in magazine.6 lbmview.6 pcxview.6 songrender.1 issue_builder.1 modimpor
         grep -q "^$section" <<<"$text" || fail "$page has no $section section"
     done
 done
+
+# The installed magazine started from an empty folder, as the applications menu starts it: the
+# same screens and sound as the build's, and the vote file in that folder, nothing else there.
+reference_run "$build"
+mkdir "$work/empty"
+user_run "$prefix/bin/magazine" "$work/empty" installed || fail "the installed magazine failed"
+same_as_built installed
+[ -s "$work/installed/stderr" ] && { cat "$work/installed/stderr"; fail "the installed magazine complained"; }
+[ "$(ls -A "$work/empty")" = myvote.vts ] || fail "the start folder holds: $(ls -A "$work/empty")"
+cmp -s "$work/built-folder/myvote.vts" "$work/empty/myvote.vts" || fail "the vote file is not the build's"
+[ "$(ls -A "$prefix/share/korvane" | tr '\n' ' ')" = "kor001.dat kor002.dat kor003.dat kor004.dat kor005.dat " ] ||
+    fail "the issue folder holds: $(ls -A "$prefix/share/korvane")"
+
+# The tree moved elsewhere finds its issue where it now lies.
+mv "$prefix" "$work/moved"
+mkdir "$work/empty-moved"
+user_run "$work/moved/bin/magazine" "$work/empty-moved" moved || fail "the moved magazine failed"
+same_as_built moved
+
+# A folder named that lacks the issue: the magazine's own message, and one line on stderr that
+# says where it looked and how to name a folder.
+mkdir "$work/start" "$work/nowhere"
+(cd "$work/start" && MAGAZINE_HOST=headless MAGAZINE_ISSUE="$work/nowhere" "$work/moved/bin/magazine" \
+    >"$work/nowhere.out" 2>"$work/nowhere.err") || fail "without the issue the magazine ended with $?"
+grep -q "KOR005.DAT not found!!!!" "$work/nowhere.out" || fail "no 'KOR005.DAT not found!!!!' message"
+[ "$(wc -l <"$work/nowhere.err")" = 1 ] &&
+    grep -q "looked for in $work/start and $work/nowhere; .*MAGAZINE_ISSUE=DIR" "$work/nowhere.err" ||
+    { cat "$work/nowhere.err"; fail "stderr does not say in one line where the issue was looked for"; }
 echo "ok: the installed tree"
