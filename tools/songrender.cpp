@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/issue_folder.h"
 #include "host/wav.h"
 #include "music/offline_song.h"
 #include "version.h"
@@ -25,7 +26,7 @@ void usage() {
         "WAV file.\n"
         "  -s SONG     song 1..7 of the song file (the menu keys F1..F7), default 1\n"
         "  -o OFFSET   byte offset of a module in FILE instead (decimal, or hex with 0x)\n"
-        "  -f FILE     the song file, or a module file, default kor004.dat\n"
+        "  -f FILE     the song file, or a module file, default the issue's kor004.dat\n"
         "  -t SECONDS  how long to render, default 60\n",
         stderr);
 }
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
     int song = 1;
     bool have_offset = false;
     uint32_t offset = 0;
-    std::string file = "kor004.dat";
+    std::string file;  // none: the issue's song file
     double seconds = 60;
     int opt;
     while ((opt = getopt(argc, argv, "s:o:f:t:h")) != -1) {
@@ -88,13 +89,23 @@ int main(int argc, char** argv) {
     const std::string out_path = argv[optind];
     if (!have_offset) offset = music::SONG_OFFSETS[song - 1];
 
-    // The song file is opened as a DOS file of the PC's current directory.
+    // The song file is opened as a DOS file of the PC's current directory; the issue's song
+    // file where the magazine finds it: here, else in the issue folder.
+    const bool issue_song = file.empty();
+    if (issue_song) file = "kor004.dat";
     const std::filesystem::path path = std::filesystem::absolute(file);
     music::OfflineSong player(path.parent_path());
+    host::IssueFolder issue;
+    if (issue_song) {
+        issue = host::find_issue_folder(path.parent_path(), std::getenv("MAGAZINE_ISSUE"),
+                                        host::running_program());
+        player.pc().read_through(issue.folder);
+    }
     music::Music& m = player.music();
     const music::LoadStatus status = player.load(path.filename().string(), offset);
     if (status == music::LOAD_OPEN_FAILED) {
         std::fprintf(stderr, "songrender: cannot open %s\n", file.c_str());
+        if (issue_song) std::fprintf(stderr, "%s\n", host::issue_not_found("songrender", issue).c_str());
         return 1;
     }
     if (status == music::LOAD_NO_MEMORY) {

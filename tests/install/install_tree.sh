@@ -67,6 +67,13 @@ cmp -s "$work/built-folder/myvote.vts" "$work/empty/myvote.vts" || fail "the vot
 [ "$(ls -A "$prefix/share/korvane" | tr '\n' ' ')" = "kor001.dat kor002.dat kor003.dat kor004.dat kor005.dat " ] ||
     fail "the issue folder holds: $(ls -A "$prefix/share/korvane")"
 
+# The installed song renderer plays the installed issue's song from there too.
+(cd "$work/empty" && "$prefix/bin/songrender" -s 2 -t 1 "$work/installed/song.wav" 2>/dev/null) ||
+    fail "the installed songrender failed"
+(cd "$build/data" && "$build/tools/songrender" -s 2 -t 1 "$work/built/song.wav" 2>/dev/null) ||
+    fail "the build's songrender failed"
+cmp -s "$work/built/song.wav" "$work/installed/song.wav" || fail "the installed songrender's song is not the build's"
+
 # The tree moved elsewhere finds its issue where it now lies.
 mv "$prefix" "$work/moved"
 mkdir "$work/empty-moved"
