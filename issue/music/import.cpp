@@ -1,34 +1,117 @@
 #include "issue/music/import.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 #include "issue/music/module.h"
+#include "issue/music/song_flow.h"
 
 namespace issue::songs {
 
 namespace {
 
-const char* ignored_effect(const Cell& c) {
+// The most rows the song's order of play is followed for: more than the player's 128 order
+// positions of 64 rows can hold.
+constexpr int FLOW_ROW_LIMIT = music::ORDER_ENTRIES * music::ROWS_PER_PATTERN + 1;
+constexpr int CONTROL_CHANNEL = 4;  // the first channel the 4-channel song leaves empty
+
+// The effects the player does nothing for, or does otherwise than a tracker, by name.
+const char* unplayed_effect(const Cell& c, bool writes_out_flow) {
+    const int y = c.param & 0x0F;
     switch (c.effect) {
-        case 0x7: return "7 (tremolo)";
-        case 0x8: return "8 (panning)";
-        case 0xE:
-            switch (c.param >> 4) {
-                case 0x0: return "E0 (filter)";
-                case 0x3: return "E3 (glissando)";
-                case 0x4: return "E4 (vibrato waveform)";
-                case 0x5: return "E5 (finetune)";
-                case 0x6: return "E6 (pattern loop)";
-                case 0x7: return "E7 (tremolo waveform)";
-                case 0x8: return "E8 (panning)";
-                case 0xE: return "EE (pattern delay)";
-                case 0xF: return "EF (invert loop)";
-                default: return nullptr;
-            }
+    case 0x7: return "7 (tremolo)";
+    case 0x8: return "8 (panning)";
+    case 0xE:
+        switch (c.param >> 4) {
+        case 0x0: return "E0 (filter)";
+        case 0x3: return "E3 (glissando)";
+        case 0x4: return "E4 (vibrato waveform)";
+        case 0x5: return "E5 (finetune)";
+        case 0x6: return y && !writes_out_flow ? "E6 (pattern loop)" : nullptr;
+        case 0x7: return "E7 (tremolo waveform)";
+        case 0x8: return "E8 (panning)";
+        case 0xC: return y ? nullptr : "EC0 (note cut at once)";
+        case 0xE: return y && !writes_out_flow ? "EE (pattern delay)" : nullptr;
+        case 0xF: return "EF (invert loop)";
         default: return nullptr;
+        }
+    case 0xF: return c.param ? nullptr : "F00 (stop)";
+    default: return nullptr;
     }
+}
+
+// "position 3", "positions 3, 4", "positions 3..6, 9".
+std::string positions_text(const std::vector<int>& list) {
+    std::string out = list.size() == 1 ? "position " : "positions ";
+    for (size_t i = 0; i < list.size();) {
+        size_t j = i;
+        while (j + 1 < list.size() && list[j + 1] == list[j] + 1) ++j;
+        if (i > 0) out += ", ";
+        out += std::to_string(list[i]);
+        if (j > i) out += (j == i + 1 ? ", " : "..") + std::to_string(list[j]);
+        i = j + 1;
+    }
+    return out;
+}
+
+struct Layout {
+    std::vector<Pattern> patterns;
+    std::vector<uint8_t> orders;
+    uint8_t restart_position = 0;
+};
+
+// The song written out as it is played: every visit of an order position from row 0 of a pattern
+// of its own (or several, where delays and loops make it longer than 64 rows), a delayed row
+// followed by its repeats, a loop by its rounds; a pattern break to row 0 or a position jump on
+// the visit's last row leads on where the song goes next. Identical patterns are stored once.
+// Nothing when the result takes more than the player's 128 order positions.
+std::optional<Layout> write_out(const ModuleFile& f, const SongFlow& flow) {
+    constexpr int ROWS = music::ROWS_PER_PATTERN;
+    std::vector<Pattern> pages;  // one per order position of the result
+    struct End {
+        int first_page, last_page, last_row;
+    };
+    std::vector<End> ends;
+    for (const Visit& visit : flow.visits) {
+        const int first = static_cast<int>(pages.size());
+        int at = ROWS;
+        for (const PlayedRow& played : visit.rows) {
+            if (at == ROWS) {
+                if (pages.size() == music::ORDER_ENTRIES) return std::nullopt;
+                pages.emplace_back(music::CHANNEL_COUNT);
+                at = 0;
+            }
+            for (int ch = 0; ch < 4; ++ch) {
+                const Cell c = f.cell(f.orders[visit.position], played.row, ch);
+                Cell& out = pages.back().at(at, ch);
+                if (played.repeat == 0) out = c;
+                else if (repeats_in_delay(c)) out = {0, 0, c.effect, c.param};
+                if (steers_the_song(out)) out.effect = out.param = 0;
+            }
+            ++at;
+        }
+        ends.push_back({first, static_cast<int>(pages.size()) - 1, at - 1});
+    }
+    for (size_t i = 0; i < ends.size(); ++i) {
+        const int next = flow.visits[i].next;
+        Cell& control = pages[ends[i].last_page].at(ends[i].last_row, CONTROL_CHANNEL);
+        if (next != static_cast<int>(i) + 1)
+            control = {0, 0, 0xB, static_cast<uint8_t>(ends[next].first_page)};
+        else if (ends[i].last_row < ROWS - 1)
+            control = {0, 0, 0xD, 0};
+    }
+    Layout layout;
+    for (const Pattern& page : pages) {
+        const auto same = std::find_if(layout.patterns.begin(), layout.patterns.end(),
+                                       [&](const Pattern& p) { return p.cells == page.cells; });
+        layout.orders.push_back(static_cast<uint8_t>(same - layout.patterns.begin()));
+        if (same == layout.patterns.end()) layout.patterns.push_back(page);
+    }
+    layout.restart_position = static_cast<uint8_t>(ends[flow.visits.back().next].first_page);
+    return layout;
 }
 
 std::string slot_name(int i) { return "sample " + std::to_string(i + 1); }
@@ -110,13 +193,14 @@ ImportResult import_module(const std::vector<uint8_t>& in) {
         d.loop_length = length;
     }
 
-    std::map<std::string, int> ignored;
-    int off_table = 0;
+    // The patterns as they are, widened to 8 channels, and what plays otherwise than in a tracker.
+    int off_table = 0, breaks_past_63 = 0, jumps_past_end = 0, delays = 0, loops = 0, offsets = 0;
+    std::map<int, int> rounded_tempos;  // tempo parameter -> cells
     for (int p = 0; p < played; ++p) {
         Pattern wide(music::CHANNEL_COUNT);
         for (int row = 0; row < music::ROWS_PER_PATTERN; ++row)
             for (int ch = 0; ch < 4; ++ch) {
-                const Cell c = f.cell(p, row, ch);
+                Cell c = f.cell(p, row, ch);
                 const std::string where = "pattern " + std::to_string(p) + " row " +
                                           std::to_string(row) + " channel " + std::to_string(ch);
                 if (c.sample > music::SAMPLE_SLOTS)
@@ -127,7 +211,13 @@ ImportResult import_module(const std::vector<uint8_t>& in) {
                     throw ImportError(where + " has a note of period " + std::to_string(c.period) +
                                       ", outside C-1..B-3 (856..113) that the player plays");
                 if (c.period && note_of_period(c.period) < 0) ++off_table;
-                if (const char* name = ignored_effect(c)) ++ignored[name];
+                const int sub = c.param >> 4, y = c.param & 0x0F;
+                if (c.effect == 0xD && 10 * sub + y > 63) ++breaks_past_63, c.param = 0;
+                if (c.effect == 0xB && c.param >= f.song_length) ++jumps_past_end;
+                if (c.effect == 0xE && sub == 0xE && y) ++delays;
+                if (c.effect == 0xE && sub == 0x6 && y) ++loops;
+                if (c.effect == 0x9 && c.param) ++offsets;
+                if (c.effect == 0xF && c.param >= 32 && 2 * c.param % 5) ++rounded_tempos[c.param];
                 wide.at(row, ch) = c;
             }
         m.patterns.push_back(std::move(wide));
@@ -136,9 +226,85 @@ ImportResult import_module(const std::vector<uint8_t>& in) {
         result.notes.push_back(std::to_string(off_table) +
                                " notes have periods between the table's; the player plays each "
                                "as the nearest note below it");
-    for (const auto& [name, count] : ignored)
-        result.notes.push_back("effect " + name + " appears " + std::to_string(count) +
-                               " times; the player does nothing for it");
+    if (breaks_past_63)
+        result.notes.push_back(std::to_string(breaks_past_63) +
+                               " pattern breaks name rows past 63 and were made breaks to row 0, "
+                               "as trackers play them");
+
+    // Pattern delays and loops, which the player does not do, written out as the rows they play.
+    const SongFlow flow = follow_song(f, FLOW_ROW_LIMIT);
+    bool written_out = false;
+    if (delays || loops) {
+        const std::string what = std::to_string(delays) + " pattern delays and " +
+                                 std::to_string(loops) + " pattern loops";
+        const std::optional<Layout> layout = flow.ended ? write_out(f, flow) : std::nullopt;
+        if (layout && layout->patterns.size() <= MAX_IMPORT_PATTERNS) {
+            m.patterns = layout->patterns;
+            m.orders = layout->orders;
+            m.restart_position = layout->restart_position;
+            written_out = true;
+            result.notes.push_back("the song's " + what + " were written out as the rows they "
+                                   "play: it has " + std::to_string(m.patterns.size()) +
+                                   " patterns in " + std::to_string(m.orders.size()) +
+                                   " order positions now, in the tracker's order and timing");
+        } else {
+            const std::string need =
+                !flow.ended ? "loops that do not come to an end within " +
+                                  std::to_string(FLOW_ROW_LIMIT - 1) + " rows"
+                : !layout   ? "more than " + std::to_string(music::ORDER_ENTRIES) +
+                                " order positions"
+                            : std::to_string(layout->patterns.size()) + " patterns (" +
+                                  std::to_string(layout->patterns.size() * 2) +
+                                  " KB; the player has room for " +
+                                  std::to_string(MAX_IMPORT_PATTERNS) + ")";
+            result.notes.push_back("the song's " + what + " were left as they are, as written "
+                                   "out they would take " + need + "; the player ignores them, "
+                                   "so the song runs ahead of its author's timing");
+        }
+    }
+    if (jumps_past_end)
+        result.notes.push_back(
+            std::to_string(jumps_past_end) + " position jumps go past the song's end (" +
+            std::to_string(f.song_length) + " order positions); the magazine goes on from " +
+            "position " + std::to_string(flow.restart) + " there, as after the last position");
+    std::vector<int> unreached;
+    for (int pos = 0; pos < f.song_length; ++pos)
+        if (!flow.reached[pos]) unreached.push_back(pos);
+    if (flow.ended && !unreached.empty()) {
+        std::vector<int> reached;
+        for (int pos = 0; pos < f.song_length; ++pos)
+            if (flow.reached[pos]) reached.push_back(pos);
+        const int again = flow.visits[flow.visits.back().next].position;
+        result.notes.push_back(
+            "order " + positions_text(unreached) + (unreached.size() == 1 ? " is" : " are") +
+            " never reached from the start (in a " +
+            "tracker, a sub-song of their own): the magazine plays " + positions_text(reached) +
+            " and then again from position " + std::to_string(again));
+    }
+
+    // What the player does nothing for, one note per effect.
+    std::map<std::string, int> unplayed;
+    for (int p = 0; p < played; ++p)
+        for (int row = 0; row < music::ROWS_PER_PATTERN; ++row)
+            for (int ch = 0; ch < 4; ++ch) {
+                const Cell c = f.cell(p, row, ch);
+                if (const char* name = unplayed_effect(c, written_out)) ++unplayed[name];
+                else if (c.effect == 0x9 && c.param == 0 && offsets) ++unplayed["900 (offset again)"];
+            }
+    for (const auto& [name, count] : unplayed)
+        result.notes.push_back("effect " + name + " appears in " + std::to_string(count) +
+                               " cells; the player does nothing for it");
+    for (const auto& [tempo, count] : rounded_tempos) {
+        const int bpm = tempo, ticks = 2 * bpm / 5;
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "tempo F%02X (%d BPM) appears in %d cells; the player runs %d ticks a second "
+                      "for it instead of %.1f, %.1f%% slower",
+                      tempo, bpm, count, ticks, bpm / 2.5, 100.0 * (1 - ticks / (bpm / 2.5)));
+        result.notes.push_back(text);
+    }
+    if (unplayed.empty() && rounded_tempos.empty() && ((!delays && !loops) || written_out))
+        result.notes.push_back("the song plays fully: the player does every effect it uses");
     try {
         result.module = write_module(m);
     } catch (const std::invalid_argument& e) {

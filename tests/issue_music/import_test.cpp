@@ -6,56 +6,15 @@
 
 #include "issue/music/import.h"
 #include "issue/music/module.h"
+#include "issue/music/song_flow.h"
+#include "music/engine.h"
 #include "music/offline_song.h"
+#include "music/player.h"
+#include "tests/issue_music/four_channel.h"
 #include "tests/support/test_pc.h"
 
 namespace issue::songs {
 namespace {
-
-// A standard 4-channel module, byte by byte: every slot stores 2 x its length word.
-struct FourChannel {
-    struct Slot {
-        uint16_t words = 0;
-        uint8_t finetune = 0, volume = 64;
-        uint16_t loop_start = 0, loop_length = 1;
-        std::vector<int8_t> data;
-    };
-    std::array<Slot, music::SAMPLE_SLOTS> slots;
-    std::vector<uint8_t> orders = {0};
-    std::vector<std::vector<Cell>> patterns = {std::vector<Cell>(music::ROWS_PER_PATTERN * 4)};
-    std::string signature = "M.K.";
-
-    Slot& sample(int number, uint16_t words) {
-        Slot& s = slots[number - 1];
-        s.words = words;
-        s.data.resize(2 * words);
-        for (size_t k = 0; k < s.data.size(); ++k) s.data[k] = static_cast<int8_t>(k * 7 + number);
-        return s;
-    }
-    std::vector<uint8_t> bytes() const {
-        std::vector<uint8_t> out(music::MODULE_HEADER_BYTES, 0);
-        std::memcpy(out.data(), "four channels", 13);
-        for (int i = 0; i < music::SAMPLE_SLOTS; ++i) {
-            uint8_t* p = out.data() + 20 + 30 * i;
-            const Slot& s = slots[i];
-            p[22] = s.words >> 8, p[23] = s.words & 0xFF, p[24] = s.finetune, p[25] = s.volume;
-            p[26] = s.loop_start >> 8, p[27] = s.loop_start & 0xFF;
-            p[28] = s.loop_length >> 8, p[29] = s.loop_length & 0xFF;
-        }
-        out[950] = static_cast<uint8_t>(orders.size());
-        out[951] = 127;
-        std::copy(orders.begin(), orders.end(), out.begin() + 952);
-        std::memcpy(out.data() + 1080, signature.data(), 4);
-        for (const auto& pattern : patterns)
-            for (const Cell& c : pattern) {
-                auto b = encode_cell(c);
-                out.insert(out.end(), b.begin(), b.end());
-            }
-        for (const Slot& s : slots)
-            for (int8_t v : s.data) out.push_back(static_cast<uint8_t>(v));
-        return out;
-    }
-};
 
 FourChannel tune() {
     FourChannel m;
@@ -72,7 +31,8 @@ FourChannel tune() {
                 Cell& c = m.patterns[p][row * 4 + ch];
                 if (k % 3 == 0) c.period = music::PERIOD_TABLE[0][k % 36];
                 if (k % 5 == 0) c.sample = static_cast<uint8_t>(k % 2 ? 1 : 5);
-                if (k % 7 == 0) c.effect = static_cast<uint8_t>(k % 16), c.param = uint8_t(k);
+                // every effect but those that steer the song, which the importer rewrites
+                if (k % 7 == 0) c.effect = static_cast<uint8_t>(k % 11), c.param = uint8_t(k);
             }
     return m;
 }
@@ -145,18 +105,236 @@ TEST(Import, LoopsPastTheSampleEndAreCutThere) {
               r.notes[0]);
 }
 
-TEST(Import, NamesTheEffectsThePlayerIgnores) {
-    FourChannel in = tune();
-    in.patterns[0][0] = {0, 0, 0x7, 0x44};
-    in.patterns[0][1] = {0, 0, 0xE, 0x62};
-    in.patterns[1][5] = {0, 0, 0xE, 0x63};
-    const ImportResult r = import_module(in.bytes());
-    auto has = [&](const std::string& s) {
-        return std::any_of(r.notes.begin(), r.notes.end(),
-                           [&](const std::string& n) { return n.find(s) != std::string::npos; });
+bool has_note(const ImportResult& r, const std::string& text) {
+    return std::any_of(r.notes.begin(), r.notes.end(),
+                       [&](const std::string& n) { return n.find(text) != std::string::npos; });
+}
+
+// A song of two plain patterns with a note on every row, for the effects to go into.
+FourChannel plain() {
+    FourChannel m;
+    m.sample(1, 600);
+    m.orders = {0, 1};
+    m.patterns.assign(2, std::vector<Cell>(music::ROWS_PER_PATTERN * 4));
+    for (int p = 0; p < 2; ++p)
+        for (int row = 0; row < music::ROWS_PER_PATTERN; ++row)
+            m.at(p, row, 0) = {1, music::PERIOD_TABLE[0][(p * 64 + row) % 36], 0, 0};
+    return m;
+}
+
+TEST(Import, NamesEachEffectThePlayerCannotDoOnceWithItsCells) {
+    struct Case {
+        std::vector<Cell> cells;  // in channel 1 of rows 0, 1, ...
+        const char* note;
     };
-    EXPECT_TRUE(has("effect 7 (tremolo) appears"));
-    EXPECT_TRUE(has("effect E6 (pattern loop) appears 2 times"));
+    const Case cases[] = {
+        {{{0, 0, 0x7, 0x44}, {0, 0, 0x7, 0x00}}, "effect 7 (tremolo) appears in 2 cells"},
+        {{{0, 0, 0xE, 0x31}}, "effect E3 (glissando) appears in 1 cells"},
+        {{{0, 0, 0xE, 0x42}, {0, 0, 0xE, 0x71}}, "effect E4 (vibrato waveform) appears in 1"},
+        {{{0, 0, 0xE, 0x42}, {0, 0, 0xE, 0x71}}, "effect E7 (tremolo waveform) appears in 1"},
+        {{{0, 0, 0xE, 0x5F}}, "effect E5 (finetune)"},
+        {{{0, 0, 0xE, 0xF1}}, "effect EF (invert loop)"},
+        {{{0, 0, 0x8, 0x80}, {0, 0, 0xE, 0x81}}, "effect 8 (panning)"},
+        {{{0, 0, 0xE, 0x01}}, "effect E0 (filter)"},
+        {{{0, 0, 0xE, 0xC0}, {0, 0, 0xE, 0xC3}}, "effect EC0 (note cut at once) appears in 1"},
+        {{{0, 0, 0xF, 0x00}}, "effect F00 (stop)"},
+        {{{0, 0, 0x9, 0x10}, {0, 0, 0x9, 0x00}}, "effect 900 (offset again) appears in 1"},
+        {{{0, 0, 0xF, 0x7E}, {0, 0, 0xF, 0x7E}},
+         "tempo F7E (126 BPM) appears in 2 cells; the player runs 50 ticks a second for it "
+         "instead of 50.4, 0.8% slower"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        FourChannel m = plain();
+        for (size_t row = 0; row < c.cells.size(); ++row) m.at(1, static_cast<int>(row), 1) = c.cells[row];
+        const ImportResult r = import_module(m.bytes());
+        EXPECT_TRUE(has_note(r, c.note)) << testing::PrintToString(r.notes);
+        EXPECT_FALSE(has_note(r, "plays fully"));
+    }
+    // What the player does is not named; 900 alone is no offset in a tracker either.
+    FourChannel m = plain();
+    const Cell played[] = {{0, 0, 0x0, 0x37}, {0, 0, 0x4, 0x84}, {0, 0, 0x9, 0x00},
+                           {0, 0, 0xE, 0x93}, {0, 0, 0xF, 0x7D}, {0, 0, 0xE, 0xD2}};
+    for (int row = 0; row < 6; ++row) m.at(0, row, 2) = played[row];
+    const ImportResult r = import_module(m.bytes());
+    EXPECT_EQ(std::vector<std::string>{"the song plays fully: the player does every effect it uses"},
+              r.notes);
+}
+
+// Plays an imported module's rows the way the importer's flow reads them, as the cells of
+// channels 0..3 with the cells that steer the song cleared: the 8-channel result has no delays
+// and loops left, so this is also the order the magazine's player plays it in.
+std::vector<std::vector<Cell>> rows_heard(const ModuleFile& f, int* loops_to) {
+    const SongFlow flow = follow_song(f, 10000);
+    EXPECT_TRUE(flow.ended);
+    std::vector<std::vector<Cell>> rows;
+    std::vector<size_t> starts;
+    for (const Visit& v : flow.visits) {
+        starts.push_back(rows.size());
+        for (const PlayedRow& played : v.rows) {
+            std::vector<Cell> cells;
+            for (int ch = 0; ch < 4; ++ch) {
+                Cell c = f.cell(f.orders[v.position], played.row, ch);
+                if (played.repeat) c = repeats_in_delay(c) ? Cell{0, 0, c.effect, c.param} : Cell{};
+                if (steers_the_song(c)) c = {c.sample, c.period, 0, 0};
+                cells.push_back(c);
+            }
+            rows.push_back(cells);
+        }
+    }
+    *loops_to = static_cast<int>(starts[flow.visits.back().next]);
+    return rows;
+}
+
+ModuleFile wide(const ImportResult& r) {
+    return read_module_file(r.module.data(), r.module.size(), music::CHANNEL_COUNT,
+                            SlotRule::player);
+}
+
+// The magazine's row reader goes through the imported song in the order of `heard`, and on
+// from row `loops_to` of it after the end.
+void expect_the_magazine_reads(const ImportResult& r, const std::vector<std::vector<Cell>>& heard,
+                               int loops_to) {
+    test_support::TempDir dir;
+    dir.write("kor004.dat", r.module);
+    music::OfflineSong song(dir.path());
+    ASSERT_EQ(music::LOAD_OK, song.load("kor004.dat"));
+    music::Music& player = song.music();
+    music::rewind_song(player);
+    for (size_t k = 0; k < heard.size() + 30; ++k) {
+        music::play_row(player);
+        const uint8_t* row = player.song.patterns + player.player.row_offset - music::ROW_BYTES;
+        std::vector<Cell> cells;
+        for (int ch = 0; ch < 4; ++ch) {
+            Cell c = decode_cell(row + 4 * ch);
+            if (steers_the_song(c)) c = {c.sample, c.period, 0, 0};
+            cells.push_back(c);
+        }
+        const size_t at = k < heard.size() ? k : loops_to + (k - heard.size()) % (heard.size() - loops_to);
+        ASSERT_EQ(heard[at], cells) << "row " << k;
+    }
+}
+
+TEST(Import, WritesOutPatternDelaysAndLoopsInTheTrackersOrder) {
+    FourChannel m = plain();
+    m.orders = {0, 1, 0};
+    m.at(0, 1, 2) = {0, 0, 0xE, 0xE2};  // row 1 three times
+    m.at(0, 1, 1) = {0, 0, 0xA, 0x03};  // a volume slide that runs on in the repeats
+    m.at(0, 1, 3) = {0, 0, 0xC, 0x20};  // a set volume that does not
+    m.at(0, 10, 1) = {0, 0, 0xE, 0x60};
+    m.at(0, 12, 1) = {0, 0, 0xE, 0x62};  // rows 10..12 three times
+    m.at(0, 40, 3) = {0, 0, 0xD, 0x16};  // on to row 16 of position 1
+    m.at(1, 20, 1) = {0, 0, 0xE, 0xE1};
+    m.at(1, 30, 0).effect = 0xB, m.at(1, 30, 0).param = 2;
+    const FourChannel in = m;
+    const ImportResult r = import_module(in.bytes());
+    EXPECT_TRUE(has_note(r, "2 pattern delays and 1 pattern loops were written out"));
+    EXPECT_TRUE(has_note(r, "plays fully"));
+    const ModuleFile out = wide(r);
+    // The delayed row: its notes once, then its volume slide alone.
+    EXPECT_EQ((Cell{0, 0, 0xA, 0x03}), out.cell(out.orders[0], 2, 1));
+    EXPECT_EQ(Cell{}, out.cell(out.orders[0], 2, 3));
+    EXPECT_EQ(Cell{}, out.cell(out.orders[0], 3, 0));
+    EXPECT_EQ(in.patterns[0][2 * 4], out.cell(out.orders[0], 4, 0));
+    int loops_in = 0, loops_out = 0;
+    const FourChannel copy = in;
+    const std::vector<uint8_t> in_bytes = copy.bytes();
+    const ModuleFile original =
+        read_module_file(in_bytes.data(), in_bytes.size(), 4, SlotRule::standard);
+    const auto expected = rows_heard(original, &loops_in);
+    const auto heard = rows_heard(out, &loops_out);
+    // Position 0 plays rows 0..40 with 2 + 6 more, position 1 rows 16..30 with 1 more, then
+    // position 2 as position 0, whose break past the end goes on at row 16 of position 0; from
+    // there the song has been heard before.
+    EXPECT_EQ(49u + 16 + 49 + 25, expected.size());
+    EXPECT_EQ(expected, heard);
+    EXPECT_EQ(loops_in, loops_out);
+
+    expect_the_magazine_reads(r, expected, loops_in);
+}
+
+// Songs full of breaks, jumps, loops and delays in every channel, drawn at random: what the
+// magazine plays of the result is what the tracker plays of the original, row by row.
+TEST(Import, WrittenOutSongsPlayTheOriginalsRows) {
+    uint32_t seed = 777;
+    auto next = [&](uint32_t n) { return seed = seed * 1103515245u + 12345u, (seed >> 8) % n; };
+    const uint8_t steering[] = {0xB, 0xD, 0xE, 0xE, 0xE};
+    int written = 0;
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        FourChannel m = plain();
+        m.orders.resize(1 + next(6));
+        for (uint8_t& o : m.orders) o = static_cast<uint8_t>(next(2));
+        for (int k = 0; k < 12; ++k) {
+            const uint8_t effect = steering[next(5)];
+            uint8_t param = static_cast<uint8_t>(next(256));
+            if (effect == 0xE) param = static_cast<uint8_t>((next(2) ? 0x60 : 0xE0) | next(4));
+            if (effect == 0xB) param = static_cast<uint8_t>(next(8));
+            m.at(static_cast<int>(next(2)), static_cast<int>(next(64)), static_cast<int>(next(4))) =
+                {0, 0, effect, param};
+        }
+        const FourChannel in = m;
+        const std::vector<uint8_t> bytes = in.bytes();
+        const ImportResult r = import_module(bytes);
+        if (!has_note(r, "were written out")) continue;
+        ++written;
+        const ModuleFile original = read_module_file(bytes.data(), bytes.size(), 4, SlotRule::standard);
+        int loops_to = 0;
+        const auto heard = rows_heard(original, &loops_to);
+        expect_the_magazine_reads(r, heard, loops_to);
+    }
+    EXPECT_GT(written, 20);
+}
+
+TEST(Import, KeepsDelaysAndLoopsThatDoNotFitAsTheyAre) {
+    struct Case {
+        int patterns;
+        const char* note;
+    };
+    // Each pattern with a delay becomes two: 65 order positions fit, 130 do not; 60 patterns
+    // written out are 120, more than the player's 100.
+    const Case cases[] = {{65, "more than 128 order positions"}, {60, "120 patterns (240 KB"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.patterns);
+        FourChannel m;
+        m.sample(1, 100);
+        m.orders.clear();
+        m.patterns.clear();
+        for (int p = 0; p < c.patterns; ++p) {
+            m.orders.push_back(static_cast<uint8_t>(p));
+            m.patterns.emplace_back(music::ROWS_PER_PATTERN * 4);
+            m.at(p, 0, 0) = {0, 0, 0xE, 0xE1};
+            m.at(p, 0, 1) = {1, 428, 0xC, static_cast<uint8_t>(p)};
+            m.at(p, 63, 0) = {1, music::PERIOD_TABLE[0][p % 36], 0xC, static_cast<uint8_t>(p)};
+        }
+        const FourChannel in = m;
+        const ImportResult r = import_module(in.bytes());
+        EXPECT_TRUE(has_note(r, std::string("were left as they are, as written out they would "
+                                            "take ") + c.note))
+            << testing::PrintToString(r.notes);
+        EXPECT_TRUE(has_note(r, "effect EE (pattern delay) appears in " +
+                                    std::to_string(c.patterns) + " cells"));
+        EXPECT_EQ(c.patterns, wide(r).song_length);
+    }
+}
+
+TEST(Import, SaysWhatIsHeardOfJumpsPastTheEndAndSubSongs) {
+    FourChannel m = plain();
+    m.orders = {0, 1, 0, 1, 1};
+    m.at(1, 5, 3) = {0, 0, 0xB, 0x00};  // positions 2.. are a song of their own
+    const FourChannel in = m;
+    const ImportResult r = import_module(in.bytes());
+    EXPECT_TRUE(has_note(r, "order positions 2..4 are never reached from the start (in a "
+                            "tracker, a sub-song of their own): the magazine plays positions 0, "
+                            "1 and then again from position 0"))
+        << testing::PrintToString(r.notes);
+    FourChannel past = plain();
+    past.restart = 1;
+    past.at(0, 7, 2) = {0, 0, 0xB, 0x09};
+    const FourChannel in2 = past;
+    EXPECT_TRUE(has_note(import_module(in2.bytes()),
+                         "1 position jumps go past the song's end (2 order positions); the "
+                         "magazine goes on from position 1 there"));
 }
 
 TEST(Import, RefusesWhatThePlayerCannotPlay) {
