@@ -11,6 +11,8 @@ namespace platform {
 namespace {
 
 constexpr uint32_t ADDRESS_MASK = GF1_MEMORY_BYTES - 1;
+static_assert(ADDRESS_MASK == gf1_mixer::ADDRESS_MASK);
+constexpr uint32_t MEMORY_PADDING = 16;  // the copy of byte 0, and room for the wide loads
 constexpr int POSITION_SHIFT = 23;  // 20.32 internal position to the registers' 20.9
 
 // Voice control (00h) and ramp control (0Dh) bits.
@@ -59,7 +61,10 @@ uint64_t position_step(uint16_t frequency) {
 
 }  // namespace
 
-Gf1::Gf1(uint16_t base_port) : base_(base_port), memory_(GF1_MEMORY_BYTES) {
+Gf1::Gf1(uint16_t base_port)
+    : base_(base_port),
+      memory_(GF1_MEMORY_BYTES + MEMORY_PADDING),
+      kernels_(gf1_mixer::kernels(gf1_mixer::best_path())) {
     pan_law();  // built here, so that the audio thread's first mix does no set-up
 }
 Gf1::~Gf1() = default;
@@ -80,7 +85,18 @@ void Gf1::reset_chip() {
     voices_.fill(Voice{});
     active_register_ = 0xCD;
     dma_control_ = timer_control_ = sampling_control_ = 0;
-    dc_in_[0] = dc_in_[1] = dc_out_[0] = dc_out_[1] = 0;
+    dc_ = {};
+}
+
+void Gf1::write_memory(uint32_t address, uint8_t value) {
+    memory_[address] = value;
+    if (address == 0) memory_[GF1_MEMORY_BYTES] = value;
+}
+
+Gf1::MixState Gf1::mix_state() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return {voices_, active_voices(), static_cast<bool>(reset_ & RESET_RUN),
+            (reset_ & RESET_OUTPUT) && !(mix_control_ & MIX_OUTPUT_OFF), dc_};
 }
 
 void Gf1::write_register(uint8_t reg, uint16_t value) {
@@ -94,7 +110,10 @@ void Gf1::write_register(uint8_t reg, uint16_t value) {
         case 0x00:
             v.control = byte & STOP ? byte | STOPPED : byte;
             break;
-        case 0x01: v.frequency = value; break;
+        case 0x01:
+            v.frequency = value;
+            v.step = position_step(value);
+            break;
         case 0x02: set_high(v.loop_start); break;
         case 0x03: set_low(v.loop_start, 0xFFE0); break;
         case 0x04: set_high(v.end); break;
@@ -193,7 +212,7 @@ void Gf1::out8(uint16_t port, uint8_t value) {
         case GF1_REGISTER_SELECT: register_select_ = value; break;
         case GF1_DATA_LOW: data_low_ = value; break;
         case GF1_DATA_HIGH: write_data(static_cast<uint16_t>(value << 8 | data_low_)); break;
-        case GF1_DRAM_DATA: memory_[dram_address_] = value; break;
+        case GF1_DRAM_DATA: write_memory(dram_address_, value); break;
         default: break;
     }
 }
@@ -235,45 +254,56 @@ void Gf1::step_ramp(Voice& v) {
     v.volume = static_cast<uint16_t>(std::clamp(volume, 0, 0xFFF) << 4);
 }
 
-void Gf1::mix_voice(Voice& v, int active, float* left, float* right, size_t frames) {
-    const bool wide = v.control & WIDE_DATA;
-    bool playing = !(v.control & (STOPPED | STOP)) && !wide;
+// A voice runs in stretches over which nothing needs checking: each ends before the loop end
+// (or the loop start going backward) would be passed, or at the frame of the next ramp step.
+// The frame that passes a loop end is the last of its stretch, and the end is taken after it.
+void Gf1::mix_voice(Voice& v, uint32_t ramp_unit, float* left, float* right, size_t frames) {
+    bool playing = !(v.control & (STOPPED | STOP | WIDE_DATA));
     bool ramping = !(v.ramp_control & (STOPPED | STOP));
-    if (!playing && !ramping) return;
 
     const PanLaw& law = pan_law();
     const float pan_left = law.left[v.pan] * (1.0f / 128);
     const float pan_right = law.right[v.pan] * (1.0f / 128);
-    float gain = volume_gain(v.volume >> 4);
-    const int64_t step = static_cast<int64_t>(position_step(v.frequency));
+    const int64_t step = static_cast<int64_t>(v.step);
     const int64_t start = static_cast<int64_t>(v.loop_start) << POSITION_SHIFT;
     const int64_t end = static_cast<int64_t>(v.end) << POSITION_SHIFT;
     const int64_t loop_length = end - start;
     // A ramp step every 1, 8, 64 or 512 chip frames, in units of GF1_FRAME_CLOCK per frame.
-    const uint32_t ramp_period =
-        static_cast<uint32_t>(active) * AUDIO_RATE << (3 * (v.ramp_rate >> 6));
+    const uint32_t ramp_period = ramp_unit << (3 * (v.ramp_rate >> 6));
     int64_t position = static_cast<int64_t>(v.position);
-    const uint8_t* memory = memory_.data();
-
-    // The voice control is kept in a local while mixing: the output stores could otherwise
-    // alias it, and it would be read from memory at every frame.
     uint8_t control = v.control;
-    for (size_t i = 0; i < frames && (playing || ramping); ++i) {
-        if (playing) {
-            const uint32_t address = static_cast<uint32_t>(position >> 32) & ADDRESS_MASK;
-            const float s0 = static_cast<int8_t>(memory[address]);
-            const float s1 = static_cast<int8_t>(memory[(address + 1) & ADDRESS_MASK]);
-            const float fraction = static_cast<float>((position >> 16) & 0xFFFF) * (1.0f / 65536);
-            const float sample = (s0 + (s1 - s0) * fraction) * gain;
-            left[i] += sample * pan_left;
-            right[i] += sample * pan_right;
 
-            // Past the end going forward, or past the loop start going backward: stop there,
-            // or continue from the other end of the loop (or turning round) by the overshoot.
+    for (size_t i = 0; i < frames && (playing || ramping);) {
+        size_t n = frames - i;
+        if (ramping) {
+            // the frame after which the ramp steps
+            const uint32_t due = v.ramp_clock >= ramp_period
+                                     ? 1
+                                     : (ramp_period - v.ramp_clock + GF1_FRAME_CLOCK - 1) /
+                                           GF1_FRAME_CLOCK;
+            n = std::min<size_t>(n, due);
+        }
+        if (playing) {
+            // Past the end going forward, or past the loop start going backward: the voice
+            // stops there, or continues from the other end of the loop (or turning round) by
+            // the overshoot.
             const bool backwards = control & BACKWARDS;
-            position += backwards ? -step : step;
-            const int64_t over = backwards ? start - position : position - end;
-            if (over >= 0) {
+            const int64_t room = backwards ? position - start : end - position;
+            bool passes = room <= 0;
+            if (passes) {
+                n = 1;
+            } else if (static_cast<int64_t>(n) * step >= room) {
+                n = static_cast<size_t>((room + step - 1) / step);
+                passes = true;
+            }
+            kernels_.voice(memory_.data(), static_cast<uint64_t>(position),
+                           static_cast<uint64_t>(backwards ? -step : step),
+                           volume_gain(v.volume >> 4) * (1.0f / 65536), pan_left, pan_right,
+                           left + i, right + i, n);
+            const int64_t moved = static_cast<int64_t>(n) * step;
+            position += backwards ? -moved : moved;
+            if (passes) {
+                const int64_t over = backwards ? start - position : position - end;
                 const int64_t rest = loop_length > 0 ? over % loop_length : 0;
                 if (!(control & LOOP)) {
                     position = backwards ? start : end;
@@ -288,14 +318,14 @@ void Gf1::mix_voice(Voice& v, int active, float* left, float* right, size_t fram
             }
         }
         if (ramping) {
-            v.ramp_clock += GF1_FRAME_CLOCK;
+            v.ramp_clock += static_cast<uint32_t>(n) * GF1_FRAME_CLOCK;
             if (v.ramp_clock >= ramp_period) {
                 v.ramp_clock -= ramp_period;
                 step_ramp(v);
-                gain = volume_gain(v.volume >> 4);
                 ramping = !(v.ramp_control & STOPPED);
             }
         }
+        i += n;
     }
     v.control = control;
     v.position = static_cast<uint64_t>(std::max<int64_t>(position, 0));
@@ -308,29 +338,27 @@ void Gf1::mix(int16_t* stereo, size_t frames) {
     const float scale = GF1_MIX_GAIN * 32767.0f;
     while (frames > 0) {
         const size_t n = std::min(frames, MIX_BLOCK);
-        float left[MIX_BLOCK] = {}, right[MIX_BLOCK] = {};
+        alignas(32) float left[MIX_BLOCK], right[MIX_BLOCK];
+        std::memset(left, 0, n * sizeof(float));
+        std::memset(right, 0, n * sizeof(float));
         {
             std::lock_guard<std::mutex> guard(lock_);
             const bool running = reset_ & RESET_RUN;
             if (running) {
                 const int active = active_voices();
-                for (int v = 0; v < active; ++v) mix_voice(voices_[v], active, left, right, n);
+                const uint32_t ramp_unit = static_cast<uint32_t>(active) * AUDIO_RATE;
+                for (int i = 0; i < active; ++i) {
+                    Voice& v = voices_[i];
+                    const bool silent = (v.control & (STOPPED | STOP | WIDE_DATA)) &&
+                                        (v.ramp_control & (STOPPED | STOP));
+                    if (!silent) mix_voice(v, ramp_unit, left, right, n);
+                }
             }
             if (!running || !(reset_ & RESET_OUTPUT) || (mix_control_ & MIX_OUTPUT_OFF)) {
-                dc_in_[0] = dc_in_[1] = dc_out_[0] = dc_out_[1] = 0;
+                dc_ = {};
                 std::memset(stereo, 0, n * 2 * sizeof(int16_t));
             } else {
-                float* sides[2] = {left, right};
-                for (size_t i = 0; i < n; ++i) {
-                    for (int c = 0; c < 2; ++c) {
-                        const float x = sides[c][i] * scale;
-                        const float y = x - dc_in_[c] + r * dc_out_[c];
-                        dc_in_[c] = x;
-                        dc_out_[c] = y;
-                        stereo[2 * i + c] =
-                            static_cast<int16_t>(std::clamp(y, -32768.0f, 32767.0f));
-                    }
-                }
+                kernels_.output(left, right, n, scale, r, dc_, stereo);
             }
         }
         stereo += 2 * n;

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/gf1_mixer.h"
 #include "platform/port_bus.h"
 
 namespace platform {
@@ -55,7 +56,6 @@ public:
 
     static constexpr size_t MIX_BLOCK = 64;
 
-private:
     struct Voice {
         uint8_t control = 0x03;       // 00h
         uint16_t frequency = 0;       // 01h
@@ -69,8 +69,21 @@ private:
         uint8_t pan = 7;              // 0Ch
         uint8_t ramp_control = 0x03;  // 0Dh
         uint32_t ramp_clock = 0;      // chip-frame time since the last ramp step
+        uint64_t step = 0;            // position step per output frame, from the frequency
     };
+    // What the mixing works on, for a test that checks the mixer against a model of its own.
+    struct MixState {
+        std::array<Voice, GF1_VOICES> voices;
+        int active_voices;
+        bool running, output_on;
+        gf1_mixer::DcBlock dc;
+    };
+    MixState mix_state();
+    const uint8_t* card_memory() const { return memory_.data(); }
+    // The mixer's inner loops: the widest the CPU has unless a test or benchmark asks.
+    void use_mix_path(gf1_mixer::Path path) { kernels_ = gf1_mixer::kernels(path); }
 
+private:
     static bool is_wide(uint8_t reg);
     void write_register(uint8_t reg, uint16_t value);
     uint16_t read_register(uint8_t reg);
@@ -78,12 +91,15 @@ private:
     void write_data(uint16_t word);
     int active_voices() const;
     void reset_chip();
-    void mix_voice(Voice& v, int active, float* left, float* right, size_t frames);
+    void mix_voice(Voice& v, uint32_t ramp_unit, float* left, float* right, size_t frames);
+    void write_memory(uint32_t address, uint8_t value);
     void step_ramp(Voice& v);
 
     const uint16_t base_;
     std::mutex lock_;
-    std::vector<uint8_t> memory_;  // card memory, signed 8-bit samples
+    // Card memory, signed 8-bit samples, and after it a copy of its first byte for the
+    // interpolation at the last address (and room for the wide loads of the mixer).
+    std::vector<uint8_t> memory_;
     std::array<Voice, GF1_VOICES> voices_{};
     uint8_t voice_select_ = 0;
     uint8_t register_select_ = 0;
@@ -93,8 +109,8 @@ private:
     uint8_t dma_control_ = 0, timer_control_ = 0, sampling_control_ = 0;
     uint8_t reset_ = 0;        // 4Ch
     uint8_t mix_control_ = 0x03;
-    // The DC-blocking high-pass of each side: previous input and output.
-    float dc_in_[2] = {0, 0}, dc_out_[2] = {0, 0};
+    gf1_mixer::DcBlock dc_;
+    gf1_mixer::Kernels kernels_;
 };
 
 }  // namespace platform

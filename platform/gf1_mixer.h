@@ -1,0 +1,50 @@
+// The sound chip's inner loops: a voice's samples interpolated, scaled and added to the block's
+// sums, and the output stage that turns the sums into 16-bit stereo. Each comes as plain C++
+// and, on x86-64, with SSE2 and AVX2; the widest one the CPU has is chosen at run time. All of
+// them give the same bits: they do the same float operations in the same order, one frame per
+// lane.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform::gf1_mixer {
+
+constexpr uint32_t ADDRESS_MASK = (1u << 20) - 1;
+
+// Adds frames of one stretch of a voice to left and right: a stretch has nothing to check
+// inside, no loop end is passed and no ramp step falls within it, so gain and step stay as
+// they are.
+//   memory     card memory, followed by a copy of its first byte: the byte after the last
+//              address is the first (the address wraps), and the interpolation reads it
+//   position   of the first frame, in samples x 2^32
+//   step       per frame, as a two's complement for a voice going backward
+//   gain       volume gain / 65536: the interpolated sample comes in units of 1/65536
+//   pan_left, pan_right: the pan law's sides / 128
+// (Plain arguments, all passed in registers.)
+using VoiceKernel = void (*)(const uint8_t* memory, uint64_t position, uint64_t step, float gain,
+                             float pan_left, float pan_right, float* left, float* right,
+                             size_t frames);
+
+// The DC-blocking high-pass of each side (previous input and output), kept between blocks.
+struct DcBlock {
+    float in[2] = {0, 0}, out[2] = {0, 0};
+};
+
+// Scales the sums, takes the high-pass and clamps into 16-bit stereo (left, right interleaved).
+using OutputKernel = void (*)(const float* left, const float* right, size_t frames, float scale,
+                              float pole, DcBlock& dc, int16_t* stereo);
+
+enum class Path { plain, sse2, avx2 };
+
+struct Kernels {
+    VoiceKernel voice;
+    OutputKernel output;
+};
+
+bool supported(Path path);
+Kernels kernels(Path path);
+// The widest path this CPU runs.
+Path best_path();
+
+}  // namespace platform::gf1_mixer

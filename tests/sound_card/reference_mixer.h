@@ -1,0 +1,157 @@
+// The sound chip's mixing as plain code, frame by frame and voice by voice, with every check at
+// every frame: the model that the chip's own mixer (in stretches, several frames at a time)
+// must match bit for bit, in its output and in the voices it leaves behind.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/gf1.h"
+#include "platform/pc.h"
+
+namespace sound_card_test {
+
+class ReferenceMixer {
+public:
+    using State = platform::Gf1::MixState;
+    using Voice = platform::Gf1::Voice;
+
+    // Mixes frames from state (which it advances) over the card memory, as the chip does.
+    static void mix(State& state, const uint8_t* memory, int16_t* stereo, size_t frames) {
+        static const float PI = 3.14159265f;
+        const float r = 1.0f - 2 * PI * platform::GF1_DC_BLOCK_HZ / platform::AUDIO_RATE;
+        const float scale = platform::GF1_MIX_GAIN * 32767.0f;
+        std::vector<float> left(frames, 0.0f), right(frames, 0.0f);
+        if (state.running)
+            for (int v = 0; v < state.active_voices; ++v)
+                mix_voice(state.voices[v], state.active_voices, memory, left.data(),
+                          right.data(), frames);
+        if (!state.running || !state.output_on) {
+            state.dc = {};
+            std::fill(stereo, stereo + 2 * frames, int16_t{0});
+            return;
+        }
+        for (size_t i = 0; i < frames; ++i) {
+            const float* sides[2] = {left.data(), right.data()};
+            for (int c = 0; c < 2; ++c) {
+                const float x = sides[c][i] * scale;
+                const float y = x - state.dc.in[c] + r * state.dc.out[c];
+                state.dc.in[c] = x;
+                state.dc.out[c] = y;
+                stereo[2 * i + c] = static_cast<int16_t>(std::clamp(y, -32768.0f, 32767.0f));
+            }
+        }
+    }
+
+private:
+    static constexpr uint8_t STOPPED = 0x01, STOP = 0x02, WIDE_DATA = 0x04, LOOP = 0x08,
+                             BIDIRECTIONAL = 0x10, BACKWARDS = 0x40;
+
+    static float volume_gain(uint16_t volume12) {
+        const uint32_t e = volume12 >> 8, m = volume12 & 0xFF;
+        return static_cast<float>((256u + m) << e) * (1.0f / 16777216.0f);
+    }
+
+    static float pan_side(int pan, bool right) {
+        const double quarter = std::acos(0.0) / 2;
+        const double angle = pan <= 7 ? quarter * pan / 7 : quarter + quarter * (pan - 7) / 8;
+        return static_cast<float>(right ? std::sin(angle) : std::cos(angle));
+    }
+
+    static void step_ramp(Voice& v) {
+        const int step = v.ramp_rate & 0x3F;
+        const int low = v.ramp_start << 4, high = v.ramp_end << 4;
+        int volume = v.volume >> 4;
+        const bool down = v.ramp_control & BACKWARDS;
+        volume += down ? -step : step;
+        const bool at_limit = down ? volume <= low : volume >= high;
+        if (at_limit) {
+            const int limit = down ? low : high;
+            if (!(v.ramp_control & LOOP)) {
+                volume = limit;
+                v.ramp_control |= STOPPED;
+            } else if (v.ramp_control & BIDIRECTIONAL) {
+                volume = limit;
+                v.ramp_control ^= BACKWARDS;
+            } else {
+                volume = down ? high : low;
+            }
+        }
+        v.volume = static_cast<uint16_t>(std::clamp(volume, 0, 0xFFF) << 4);
+    }
+
+    static void mix_voice(Voice& v, int active, const uint8_t* memory, float* left, float* right,
+                          size_t frames) {
+        constexpr uint32_t MASK = platform::GF1_MEMORY_BYTES - 1;
+        bool playing = !(v.control & (STOPPED | STOP)) && !(v.control & WIDE_DATA);
+        bool ramping = !(v.ramp_control & (STOPPED | STOP));
+        if (!playing && !ramping) return;
+        const float pan_left = pan_side(v.pan, false) * (1.0f / 128);
+        const float pan_right = pan_side(v.pan, true) * (1.0f / 128);
+        float gain = volume_gain(v.volume >> 4);
+        const int64_t step = static_cast<int64_t>(
+            (static_cast<uint64_t>(v.frequency) * platform::GF1_STEPS_PER_UNIT_X100 << 32) /
+            (100u * static_cast<uint64_t>(platform::AUDIO_RATE)));
+        const int64_t start = static_cast<int64_t>(v.loop_start) << 23;
+        const int64_t end = static_cast<int64_t>(v.end) << 23;
+        const int64_t loop_length = end - start;
+        const uint32_t ramp_period = static_cast<uint32_t>(active) * platform::AUDIO_RATE
+                                     << (3 * (v.ramp_rate >> 6));
+        int64_t position = static_cast<int64_t>(v.position);
+        for (size_t i = 0; i < frames && (playing || ramping); ++i) {
+            if (playing) {
+                const uint32_t address = static_cast<uint32_t>(position >> 32) & MASK;
+                const float s0 = static_cast<int8_t>(memory[address]);
+                const float s1 = static_cast<int8_t>(memory[(address + 1) & MASK]);
+                const float fraction =
+                    static_cast<float>((position >> 16) & 0xFFFF) * (1.0f / 65536);
+                const float sample = (s0 + (s1 - s0) * fraction) * gain;
+                left[i] += sample * pan_left;
+                right[i] += sample * pan_right;
+                const bool backwards = v.control & BACKWARDS;
+                position += backwards ? -step : step;
+                const int64_t over = backwards ? start - position : position - end;
+                if (over >= 0) {
+                    const int64_t rest = loop_length > 0 ? over % loop_length : 0;
+                    if (!(v.control & LOOP)) {
+                        position = backwards ? start : end;
+                        v.control |= STOPPED;
+                        playing = false;
+                    } else if (v.control & BIDIRECTIONAL) {
+                        position = backwards ? start + rest : end - rest;
+                        v.control ^= BACKWARDS;
+                    } else {
+                        position = backwards ? end - rest : start + rest;
+                    }
+                }
+            }
+            if (ramping) {
+                v.ramp_clock += platform::GF1_FRAME_CLOCK;
+                if (v.ramp_clock >= ramp_period) {
+                    v.ramp_clock -= ramp_period;
+                    step_ramp(v);
+                    gain = volume_gain(v.volume >> 4);
+                    ramping = !(v.ramp_control & STOPPED);
+                }
+            }
+        }
+        v.position = static_cast<uint64_t>(std::max<int64_t>(position, 0));
+    }
+};
+
+// What the mixer leaves in a voice that the next block goes on from.
+inline bool same_voice(const platform::Gf1::Voice& a, const platform::Gf1::Voice& b) {
+    return a.control == b.control && a.position == b.position && a.volume == b.volume &&
+           a.ramp_control == b.ramp_control && a.ramp_clock == b.ramp_clock;
+}
+
+inline bool same_state(const platform::Gf1::MixState& a, const platform::Gf1::MixState& b) {
+    for (int v = 0; v < platform::GF1_VOICES; ++v)
+        if (!same_voice(a.voices[v], b.voices[v])) return false;
+    return std::memcmp(&a.dc, &b.dc, sizeof a.dc) == 0;
+}
+
+}  // namespace sound_card_test
