@@ -1,5 +1,6 @@
 """Debian's chromium, headless, driven through its DevTools protocol on a pipe (fds 3 and 4)."""
 
+import base64
 import json
 import os
 import queue
@@ -13,7 +14,7 @@ import time
 class Chromium:
     FLAGS = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
              '--disable-background-networking', '--disable-component-update', '--disable-sync',
-             '--remote-debugging-pipe', '--window-size=800,600', '--mute-audio',
+             '--remote-debugging-pipe', '--mute-audio',
              '--autoplay-policy=user-gesture-required']
 
     def __init__(self, binary='chromium'):
@@ -89,6 +90,7 @@ class Chromium:
                                  flatten=True)['sessionId']
         self.call('Browser.setDownloadBehavior', session=False, behavior='allowAndName',
                   downloadPath=downloads, eventsEnabled=True)
+        self.call('Emulation.setDeviceMetricsOverride', width=800, height=600, deviceScaleFactor=1, mobile=False)
         self.call('Page.enable')
         self.call('Runtime.enable')
 
@@ -121,6 +123,22 @@ class Chromium:
         self.key(code, key, True, vk)
         time.sleep(hold)
         self.key(code, key, False, vk)
+
+    def click(self, x, y):
+        for kind in ('mousePressed', 'mouseReleased'):
+            self.call('Input.dispatchMouseEvent', type=kind, x=x, y=y, button='left', clickCount=1)
+
+    def click_element(self, element_id):
+        box = self.evaluate(f'(() => {{ const r = document.getElementById("{element_id}").getBoundingClientRect();'
+                            ' return [r.x + r.width / 2, r.y + r.height / 2]; })()')
+        self.click(*box)
+
+    def screenshot(self, path, width, height):
+        """The page's top-left width x height CSS pixels as a PNG file."""
+        data = self.call('Page.captureScreenshot', format='png',
+                         clip={'x': 0, 'y': 0, 'width': width, 'height': height, 'scale': 1})['data']
+        with open(path, 'wb') as f:
+            f.write(base64.b64decode(data))
 
     def downloads(self, count, timeout=60):
         """The next `count` finished downloads, as (suggested name, guid)."""

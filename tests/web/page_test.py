@@ -112,7 +112,55 @@ class PageTest(unittest.TestCase):
         with open(os.path.join(self.headless, votes[0]), 'rb') as f:
             self.assertEqual(vote, f.read())
         self.assertEqual(len(vote), 8032)
-        print(f'intro on the canvas {b.evaluate("korvane.firstPictureMs()"):.0f} ms after the page began loading')
+        # Once the script has run out the reader page stays: the page shows it at 640x480 in its
+        # top-left corner, nothing over it.
+        shown = os.path.join(self.work.name, 'shown.png')
+        b.screenshot(shown, 640, 480)
+        self.assertEqual(ppm(shown), ppm(os.path.join(self.headless, 'reader.png')))
+
+    def start_to_menu(self):
+        """The page without a script, at its menu; returns when the intro came on the canvas."""
+        b = self.browser
+        b.navigate(self.site.url + 'index.html')
+        intro_ms = b.wait_for('window.korvane && korvane.firstPictureMs()')
+        b.tap('Space', ' ', 32)  # the first key starts the sound too
+        b.wait_for('korvane.screenSize() === "640x480"')
+        time.sleep(2.5)  # the menu's fade-in, after which it reads the keys
+        return intro_ms
+
+    def leave_menu_by_esc_with_the_mouse_captured(self):
+        b = self.browser
+        b.click_element('screen')
+        b.wait_for('document.pointerLockElement !== null', timeout=5)
+        b.tap('Escape', 'Escape', 27)
+        # The end screen comes and stays until a key.
+        b.wait_for('korvane.screenSize() === "640x400"', timeout=10)
+        time.sleep(0.5)
+        self.assertFalse(b.evaluate('korvane.ended()'))
+        b.tap('KeyK', 'k', 75)
+        b.wait_for('korvane.ended()', timeout=5)
+
+    def test_keys_give_sound_and_esc_reaches_the_program_past_the_mouse_capture(self):
+        b = self.browser
+        intro_ms = self.start_to_menu()
+        print(f'the intro on the canvas {intro_ms:.0f} ms after the page began to load')
+        self.assertTrue(b.evaluate('korvane.soundRuns()'))
+        b.evaluate('korvane.resetSoundPeak()')
+        b.tap('F3', 'F3', 114)  # another song
+        time.sleep(1)
+        self.assertGreater(b.evaluate('korvane.soundPeak()'), 0.01)
+        # The browser takes Esc to end the capture; the page passes it on.
+        self.leave_menu_by_esc_with_the_mouse_captured()
+        self.assertIsNone(b.evaluate('document.pointerLockElement'))
+
+    def test_esc_in_full_screen_keeps_the_mouse_and_reaches_the_program(self):
+        b = self.browser
+        self.start_to_menu()
+        b.click_element('fullscreen')
+        b.wait_for('document.fullscreenElement !== null', timeout=5)
+        self.leave_menu_by_esc_with_the_mouse_captured()
+        self.assertIsNotNone(b.evaluate('document.fullscreenElement'))
+        self.assertIsNotNone(b.evaluate('document.pointerLockElement'))
 
 
 if __name__ == '__main__':

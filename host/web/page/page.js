@@ -57,6 +57,8 @@
 
   function onKey(e, down) {
     if (down) startSound();
+    if (down && e.code === 'Escape') lastEscape = performance.now();
+    if (!down && e.code === 'Escape' && passingEscape) return e.preventDefault();
     if (down && taken.has(e.code)) return e.preventDefault();
     if (down && hostKey(e)) {
       taken.add(e.code);
@@ -107,7 +109,29 @@
     fracY -= my;
     if (mx || my) queue.push(MOTION, mx, my);
   });
-  document.addEventListener('pointerlockchange', () => showState());
+  // The browser ends the capture on Esc and keeps the key to itself (outside full screen): a
+  // capture lost while the page keeps its focus, with no Esc of its own, is that key, and goes on
+  // to the program. A lost focus or a hidden page is no key.
+  let wasCaptured = false, lastEscape = -Infinity, passingEscape = false;
+  document.addEventListener('pointerlockchange', () => {
+    if (captured()) {
+      wasCaptured = true;
+    } else if (wasCaptured) {
+      wasCaptured = false;
+      setTimeout(() => {
+        if (document.hasFocus() && !document.hidden && performance.now() - lastEscape > 250) {
+          // Held for a few frames; the key's own release, which the browser does pass, is ours.
+          queue.push(KEY, SET1.Escape, 1);
+          passingEscape = true;
+          setTimeout(() => {
+            queue.push(KEY, SET1.Escape, 0);
+            passingEscape = false;
+          }, 100);
+        }
+      }, 50);
+    }
+    showState();
+  });
 
   // ---- the picture: 4:3 in the space it has, by whole multiples of 640x480 where it fits ----
   function layout() {
@@ -185,8 +209,8 @@
     if (plainScreen) return;
     let text;
     if (ended) text = 'The magazine has ended. Reload the page to read it again.';
-    else if (captured()) text = 'The mouse is the magazine\'s: Esc lets it go (in full screen, Esc is the magazine\'s key).';
-    else text = 'Click the screen to give the magazine the mouse. Keys go to the magazine.';
+    else if (captured()) text = 'The magazine has the mouse. Esc is the magazine\'s key and lets the mouse go (in full screen it keeps it).';
+    else text = 'Click the screen to give the magazine the mouse. The keys are the magazine\'s, Esc too.';
     statusLine.textContent = text;
   }
 
@@ -249,6 +273,7 @@
     resetSoundPeak: () => { peakLevel = 0; },
     soundRuns,
     ended: () => ended,
+    screenSize: () => canvas.width + 'x' + canvas.height,
   };
 
   // ---- start-up: the issue's files, the script, then the program ----
