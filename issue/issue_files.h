@@ -11,10 +11,12 @@
 #include "issue/article_source.h"
 #include "issue/canvas.h"
 #include "issue/screen_art.h"
+#include "reader/article_directory.h"
 
 namespace issue {
 
-constexpr int ARTICLE_COUNT = 17;  // directory entries; entry 9 is the vote item
+// Entries of the article directory; the vote item's entry has no article.
+constexpr int ARTICLE_COUNT = static_cast<int>(reader::ARTICLE_DIRECTORY.size());
 
 struct IssueSources {
     std::filesystem::path articles;  // NN-slug.txt, NN = 00..16 without 09
