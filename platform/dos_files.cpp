@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <random>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -40,6 +45,75 @@ std::filesystem::path dos_path(const std::filesystem::path& dir, const char* nam
     return exact;
 }
 
+// What stands at the name of a file about to be replaced. Only a plain file that we may write
+// is replaced: not a folder, not a link, not a read-only file (DOS refuses those too; a file
+// without any write permission is read-only for root as well).
+enum class Existing { none, file, refused };
+
+Existing existing(const std::filesystem::path& path, struct stat& st) {
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? Existing::none : Existing::refused;
+    if (!S_ISREG(st.st_mode)) return Existing::refused;
+    if ((st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0) return Existing::refused;
+    return Existing::file;
+}
+
+// The start of the names of the temporary files that stand in for target while they are
+// written: hidden, then the target's name, ".tmp", the writer's process id, "-" and a random
+// part.
+std::string temp_prefix(const std::filesystem::path& target) {
+    return "." + target.filename().string() + ".tmp";
+}
+
+// Opens a new temporary file beside target for writing, exclusively: a name that is taken
+// (by anything, a planted link included) is never opened, another random name is tried.
+std::FILE* create_temp(const std::filesystem::path& target, std::filesystem::path& temp) {
+    const std::string prefix = temp_prefix(target) + std::to_string(::getpid()) + "-";
+    try {
+        std::random_device random;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            char part[9];
+            std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(random()));
+            temp = target.parent_path() / (prefix + part);
+            const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                if (std::FILE* f = ::fdopen(fd, "wb")) return f;
+                ::close(fd);
+                ::unlink(temp.c_str());
+                return nullptr;
+            }
+            if (errno != EEXIST) return nullptr;
+        }
+    } catch (const std::exception&) {
+        // no source of random numbers: the file cannot be made safely
+    }
+    return nullptr;
+}
+
+// Removes the temporary files of target that a run ended while writing: those of processes
+// that are gone, and only plain files of our own user.
+void remove_stale_temps(const std::filesystem::path& target) {
+    const std::string prefix = temp_prefix(target);
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(target.parent_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        const std::string rest = name.substr(prefix.size());
+        const size_t digits = rest.find_first_not_of("0123456789");
+        const std::string pid_text = rest.substr(0, digits);
+        // The process id, then nothing or "-" and the random part.
+        if (pid_text.empty() || pid_text.size() > 9) continue;
+        if (digits != std::string::npos &&
+            (rest[digits] != '-' || rest.find_first_not_of("0123456789abcdef", digits + 1) != std::string::npos))
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(pid_text));
+        if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;  // still running
+        struct stat st;
+        if (::lstat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        ::unlink(entry.path().c_str());
+    }
+}
+
 }  // namespace
 
 struct DosFiles::File {
@@ -49,7 +123,10 @@ struct DosFiles::File {
     std::filesystem::path target, temp;
 };
 
-DosFiles::DosFiles(std::filesystem::path dir) : dir_(std::move(dir)) {}
+DosFiles::DosFiles(std::filesystem::path dir) : dir_(std::move(dir)) {
+    // A file-size limit makes a write fail, as a full disk does, instead of ending the run.
+    std::signal(SIGXFSZ, SIG_IGN);
+}
 
 DosFiles::~DosFiles() {
     for (auto& f : files_) {
@@ -103,10 +180,9 @@ std::optional<uint16_t> DosFiles::create(const char* name) {
     auto file = std::make_unique<File>();
     file->created = true;
     file->target = dos_path(dir_, name);  // an existing file of the name in another case
-    file->temp = dir_ / ("." + std::string(name) + ".tmp" + std::to_string(::getpid()));
-    std::error_code ec;
-    if (std::filesystem::is_directory(file->target, ec)) return std::nullopt;
-    file->file = std::fopen(file->temp.c_str(), "wb");
+    struct stat st;
+    if (existing(file->target, st) == Existing::refused) return std::nullopt;
+    file->file = create_temp(file->target, file->temp);
     if (!file->file) return std::nullopt;
     if (slot == files_.size()) files_.emplace_back();
     files_[slot] = std::move(file);
@@ -136,19 +212,40 @@ bool DosFiles::close(uint16_t handle, std::filesystem::path* saved) {
     if (!find(handle)) return false;
     std::unique_ptr<File> f = std::move(files_[handle - FIRST_HANDLE]);
     bool ok = std::fflush(f->file) == 0;
-    if (f->created) ok = ::fsync(::fileno(f->file)) == 0 && ok;  // on the disk before the rename
+    if (f->created) ok = replace_target(*f, ok && !f->failed);
     ok = std::fclose(f->file) == 0 && ok;
     if (!f->created) return ok;
     std::error_code ec;
-    if (ok && !f->failed) {
+    if (ok) {
         std::filesystem::rename(f->temp, f->target, ec);
         if (!ec) {
+            remove_stale_temps(f->target);
             if (saved) *saved = f->target;
             return true;
         }
     }
     std::filesystem::remove(f->temp, ec);
     return false;
+}
+
+bool DosFiles::replace_target(File& f, bool written) {
+    if (!written) return false;
+    const int fd = ::fileno(f.file);
+    struct stat temp;
+    if (::fstat(fd, &temp) != 0) return false;
+    struct stat st;
+    switch (existing(f.target, st)) {
+        case Existing::refused: return false;
+        case Existing::none: break;
+        case Existing::file:
+            // The programs create only files of one kind and size (vote sheets), so a file of
+            // another size is something else: a name cut short, say, that lost its extension.
+            if (st.st_size != temp.st_size) return false;
+            // The new file keeps the permissions that the owner gave the old one.
+            if (::fchmod(fd, st.st_mode & 0777) != 0) return false;
+            break;
+    }
+    return ::fsync(fd) == 0;  // on the disk before the rename
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 // The files of DOS (interrupt 21h): handles on the files of one folder, the current directory,
 // which may read through to a second folder for the files it does not hold.
+// Building it makes a file-size limit fail a write instead of ending the process.
 #pragma once
 
 #include <cstdint>
@@ -28,9 +29,12 @@ public:
     std::optional<uint16_t> read(uint16_t handle, uint8_t* buffer, uint16_t count);
     std::optional<uint16_t> write(uint16_t handle, const uint8_t* buffer, uint16_t count);
     bool seek(uint16_t handle, uint32_t offset);
-    // A file made by create takes the place of an older one of its name only when it is
-    // closed after every write succeeded; until then the older file stays whole. When a made
-    // file has taken its place, saved (if given) is its path.
+    // A file made by create is written to a temporary file beside it and takes the place of an
+    // older one of its name only when it is closed after every write succeeded; until then the
+    // older file stays whole. A folder, a link or a read-only file of the name is never
+    // replaced (create fails), nor an older file of another size (close fails); a replaced file
+    // keeps its permissions. Temporary files that a run ended while writing are removed at the
+    // next save of the name. When a made file has taken its place, saved (if given) is its path.
     bool close(uint16_t handle, std::filesystem::path* saved = nullptr);
 
     const std::filesystem::path& directory() const { return dir_; }
@@ -43,6 +47,8 @@ public:
 private:
     struct File;
     File* find(uint16_t handle);
+    // Whether the complete file f may take its target's place; makes it ready to.
+    static bool replace_target(File& f, bool written);
 
     std::filesystem::path dir_, read_through_;
     std::vector<std::string> not_found_;

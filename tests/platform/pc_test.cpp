@@ -140,26 +140,6 @@ TEST(Mouse, RangesAndPosition) {
     EXPECT_EQ(400, s.y);
 }
 
-TEST(Files, CreateReplacesOnlyAfterACompleteWrite) {
-    TestPc t;
-    t.dir.write("a.vts", {1, 2, 3});
-    auto h = t.pc->create_file("a.vts");
-    ASSERT_TRUE(h);
-    EXPECT_EQ((std::vector<uint8_t>{1, 2, 3}), t.dir.read("a.vts"));  // old file still whole
-    const uint8_t data[2] = {9, 8};
-    t.pc->write_file(*h, data, 2);
-    t.pc->close_file(*h);
-    EXPECT_EQ((std::vector<uint8_t>{9, 8}), t.dir.read("a.vts"));
-    EXPECT_FALSE(t.pc->create_file("../x.vts"));
-    // DOS names know no case: the file of the name in another case is the one replaced.
-    h = t.pc->create_file("A.VTS");
-    t.pc->write_file(*h, data, 1);
-    t.pc->close_file(*h);
-    EXPECT_EQ((std::vector<uint8_t>{9}), t.dir.read("a.vts"));
-    EXPECT_FALSE(t.dir.exists("A.VTS"));
-    EXPECT_FALSE(t.pc->open_file("sub/x", 2));
-}
-
 // The host hears of a made file once it is closed whole and in place, and of nothing else.
 TEST(Files, TheHostHearsOfAFileOnceItIsInPlace) {
     struct SavingHost : test_support::TestHost {
@@ -182,20 +162,6 @@ TEST(Files, TheHostHearsOfAFileOnceItIsInPlace) {
     pc.write_file(*h, data, 1);
     pc.close_file(*h);
     EXPECT_EQ(1u, host.saved.size());
-}
-
-TEST(Files, ShortReadAndSeek) {
-    TestPc t;
-    t.dir.write("f.dat", {1, 2, 3, 4, 5});
-    auto h = t.pc->open_file("F.DAT", 2);
-    ASSERT_TRUE(h);
-    uint8_t buf[8] = {};
-    t.pc->seek_file(*h, 3);
-    EXPECT_EQ(2, *t.pc->read_file(*h, buf, 8));
-    EXPECT_EQ(4, buf[0]);
-    EXPECT_EQ(5, buf[1]);
-    EXPECT_TRUE(t.pc->close_file(*h));
-    EXPECT_FALSE(t.pc->open_file("missing.dat", 2));
 }
 
 TEST(Video, Mode13hLoadsTheVgaDefaultColours) {

@@ -1,0 +1,178 @@
+// The DOS files of the current directory: reading, and the files the programs write, which take
+// an older file's place only when complete and never replace what they must not.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_pc.h"
+
+namespace {
+
+using test_support::TestPc;
+namespace fs = std::filesystem;
+
+std::vector<std::string> file_names(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Creates name, writes bytes and closes it; whether the close said the file was saved.
+bool save(platform::Pc& pc, const char* name, const std::vector<uint8_t>& bytes) {
+    const auto h = pc.create_file(name);
+    if (!h) return false;
+    pc.write_file(*h, bytes.data(), static_cast<uint16_t>(bytes.size()));
+    return pc.close_file(*h);
+}
+
+mode_t mode_of(const fs::path& path) {
+    struct stat st {};
+    lstat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+// The id of a process that has ended.
+pid_t ended_process() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+const std::vector<uint8_t> OLD(16, 'o'), NEW(16, 'n');
+
+}  // namespace
+
+TEST(Files, CreateReplacesOnlyAfterACompleteWrite) {
+    TestPc t;
+    t.dir.write("a.vts", {1, 2, 3});
+    auto h = t.pc->create_file("a.vts");
+    ASSERT_TRUE(h);
+    EXPECT_EQ((std::vector<uint8_t>{1, 2, 3}), t.dir.read("a.vts"));  // old file still whole
+    const uint8_t data[3] = {9, 8, 7};
+    t.pc->write_file(*h, data, 3);
+    EXPECT_TRUE(t.pc->close_file(*h));
+    EXPECT_EQ((std::vector<uint8_t>{9, 8, 7}), t.dir.read("a.vts"));
+    EXPECT_FALSE(t.pc->create_file("../x.vts"));
+    // DOS names know no case: the file of the name in another case is the one replaced.
+    h = t.pc->create_file("A.VTS");
+    const uint8_t other[3] = {4, 5, 6};
+    t.pc->write_file(*h, other, 3);
+    EXPECT_TRUE(t.pc->close_file(*h));
+    EXPECT_EQ((std::vector<uint8_t>{4, 5, 6}), t.dir.read("a.vts"));
+    EXPECT_FALSE(t.dir.exists("A.VTS"));
+    EXPECT_FALSE(t.pc->open_file("sub/x", 2));
+}
+
+TEST(Files, ShortReadAndSeek) {
+    TestPc t;
+    t.dir.write("f.dat", {1, 2, 3, 4, 5});
+    auto h = t.pc->open_file("F.DAT", 2);
+    ASSERT_TRUE(h);
+    uint8_t buf[8] = {};
+    t.pc->seek_file(*h, 3);
+    EXPECT_EQ(2, *t.pc->read_file(*h, buf, 8));
+    EXPECT_EQ(4, buf[0]);
+    EXPECT_EQ(5, buf[1]);
+    EXPECT_TRUE(t.pc->close_file(*h));
+    EXPECT_FALSE(t.pc->open_file("missing.dat", 2));
+}
+
+
+// A link planted at the name the temporary file had before (dot, name, ".tmp", process id) is
+// neither followed nor replaced: the file it points to stays as it was.
+TEST(Files, APlantedLinkIsNeverWrittenThrough) {
+    TestPc t;
+    test_support::TempDir outside;
+    outside.write("victim", OLD);
+    const std::string planted = ".a.vts.tmp" + std::to_string(getpid());
+    fs::create_symlink(outside.path() / "victim", t.dir.path() / planted);
+    ASSERT_TRUE(save(*t.pc, "a.vts", NEW));
+    EXPECT_EQ(OLD, outside.read("victim"));
+    EXPECT_EQ(NEW, t.dir.read("a.vts"));
+    EXPECT_TRUE(fs::is_symlink(t.dir.path() / planted));
+    EXPECT_EQ((std::vector<std::string>{planted, "a.vts"}), file_names(t.dir.path()));
+}
+
+// What stands at the name decides whether it is replaced; a refused save leaves the folder as
+// it was, and a replaced file keeps its permissions.
+TEST(Files, OnlyAWritableFileOfTheSameSizeIsReplaced) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> old;  // a plain file, unless link or folder
+        mode_t mode;
+        bool link, folder;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"writable, same size", OLD, 0644, false, false, true},
+        {"private, same size", OLD, 0600, false, false, true},
+        {"group-readable, same size", OLD, 0640, false, false, true},
+        {"read-only", OLD, 0444, false, false, false},
+        {"another size (a name cut short)", std::vector<uint8_t>(OLD.size() + 1, 'o'), 0644, false, false, false},
+        {"a link to an outside file", OLD, 0644, true, false, false},
+        {"a folder", {}, 0755, false, true, false},
+        {"nothing", {}, 0, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestPc t;
+        test_support::TempDir outside;
+        const fs::path target = t.dir.path() / "a.vts";
+        if (c.folder) {
+            fs::create_directory(target);
+        } else if (c.link) {
+            outside.write("victim", c.old);
+            fs::create_symlink(outside.path() / "victim", target);
+        } else if (c.mode != 0) {
+            t.dir.write("a.vts", c.old);
+            chmod(target.c_str(), c.mode);
+        }
+        const std::vector<std::string> before = file_names(t.dir.path());
+        const mode_t mode_before = mode_of(target);
+        EXPECT_EQ(c.replaced, save(*t.pc, "a.vts", NEW));
+        EXPECT_EQ((std::vector<std::string>{"a.vts"}), file_names(t.dir.path()));
+        if (c.replaced) {
+            EXPECT_EQ(NEW, t.dir.read("a.vts"));
+            if (c.mode != 0) {
+                EXPECT_EQ(c.mode, mode_of(target));
+            }
+        } else {
+            EXPECT_EQ(before, file_names(t.dir.path()));
+            EXPECT_EQ(mode_before, mode_of(target));
+            if (c.link) {
+                EXPECT_EQ(c.old, outside.read("victim"));
+            } else if (!c.folder) {
+                EXPECT_EQ(c.old, t.dir.read("a.vts"));
+            }
+        }
+    }
+}
+
+// Temporary files that runs ended while writing are removed at the next save of their name;
+// those of running processes, of other names and other files are not.
+TEST(Files, StaleTemporaryFilesAreRemovedAtTheNextSave) {
+    TestPc t;
+    const std::string ended = std::to_string(ended_process());
+    const std::string running = std::to_string(getppid());
+    const std::vector<std::string> stale = {".a.vts.tmp" + ended + "-0123abcd", ".a.vts.tmp" + ended};
+    const std::vector<std::string> kept = {".a.vts.tmp" + running + "-0123abcd", ".b.vts.tmp" + ended + "-0123abcd",
+                                           ".a.vts.tmp" + ended + "-notours", "a.vts.tmp" + ended};
+    for (const auto& name : stale) t.dir.write(name, OLD);
+    for (const auto& name : kept) t.dir.write(name, OLD);
+    // A refused save changes nothing, stale files included.
+    t.dir.write("a.vts", {1});
+    EXPECT_FALSE(save(*t.pc, "a.vts", NEW));
+    for (const auto& name : stale) EXPECT_TRUE(t.dir.exists(name)) << name;
+    fs::remove(t.dir.path() / "a.vts");
+    ASSERT_TRUE(save(*t.pc, "a.vts", NEW));
+    for (const auto& name : stale) EXPECT_FALSE(t.dir.exists(name)) << name;
+    for (const auto& name : kept) EXPECT_TRUE(t.dir.exists(name)) << name;
+}
