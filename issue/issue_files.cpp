@@ -222,16 +222,16 @@ std::vector<uint8_t> song_file(const std::filesystem::path& song_folder,
         const auto path = song_folder / ("f" + std::to_string(song + 1) + ".mod");
         if (song_folder.empty() || !std::filesystem::exists(path)) continue;
         const std::string text = read_text(path);
+        const uint32_t start = music::SONG_OFFSETS[song];
+        const bool last = song + 1 == music::SONG_COUNT;
+        const size_t room = last ? SIZE_MAX : music::SONG_OFFSETS[song + 1] - start;
         songs::ImportResult imported;
         try {
-            imported = songs::import_module(std::vector<uint8_t>(text.begin(), text.end()));
+            imported = songs::import_module(std::vector<uint8_t>(text.begin(), text.end()), room);
         } catch (const songs::ImportError& e) {
             throw BuildError(path.string() + ": " + e.what());
         }
         for (const std::string& note : imported.notes) notes.push_back(path.string() + ": " + note);
-        const uint32_t start = music::SONG_OFFSETS[song];
-        const bool last = song + 1 == music::SONG_COUNT;
-        const size_t room = last ? SIZE_MAX : music::SONG_OFFSETS[song + 1] - start;
         if (imported.module.size() > room)
             throw BuildError(path.string() + ": song F" + std::to_string(song + 1) + " is " +
                              std::to_string(imported.module.size() - room) +

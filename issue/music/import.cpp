@@ -118,7 +118,7 @@ std::string slot_name(int i) { return "sample " + std::to_string(i + 1); }
 
 }  // namespace
 
-ImportResult import_module(const std::vector<uint8_t>& in) {
+ImportResult import_module(const std::vector<uint8_t>& in, size_t room) {
     if (in.size() < music::MODULE_HEADER_BYTES)
         throw ImportError("the file is too short to be a module");
     const std::string sig(reinterpret_cast<const char*>(in.data() + music::SIGNATURE_AT), 4);
@@ -238,7 +238,12 @@ ImportResult import_module(const std::vector<uint8_t>& in) {
         const std::string what = std::to_string(delays) + " pattern delays and " +
                                  std::to_string(loops) + " pattern loops";
         const std::optional<Layout> layout = flow.ended ? write_out(f, flow) : std::nullopt;
-        if (layout && layout->patterns.size() <= MAX_IMPORT_PATTERNS) {
+        size_t sample_bytes = 0;
+        for (const Sample& sample : m.samples) sample_bytes += sample.data.size();
+        const size_t bytes = layout ? music::MODULE_HEADER_BYTES + sample_bytes +
+                                          layout->patterns.size() * music::PATTERN_BYTES
+                                    : 0;
+        if (layout && layout->patterns.size() <= MAX_IMPORT_PATTERNS && bytes <= room) {
             m.patterns = layout->patterns;
             m.orders = layout->orders;
             m.restart_position = layout->restart_position;
@@ -251,12 +256,14 @@ ImportResult import_module(const std::vector<uint8_t>& in) {
             const std::string need =
                 !flow.ended ? "loops that do not come to an end within " +
                                   std::to_string(FLOW_ROW_LIMIT - 1) + " rows"
-                : !layout   ? "more than " + std::to_string(music::ORDER_ENTRIES) +
-                                " order positions"
-                            : std::to_string(layout->patterns.size()) + " patterns (" +
-                                  std::to_string(layout->patterns.size() * 2) +
-                                  " KB; the player has room for " +
-                                  std::to_string(MAX_IMPORT_PATTERNS) + ")";
+                : !layout ? "more than " + std::to_string(music::ORDER_ENTRIES) + " order positions"
+                : layout->patterns.size() > MAX_IMPORT_PATTERNS
+                    ? std::to_string(layout->patterns.size()) + " patterns (" +
+                          std::to_string(layout->patterns.size() * 2) +
+                          " KB; the player has room for " + std::to_string(MAX_IMPORT_PATTERNS) +
+                          ")"
+                    : std::to_string(bytes) + " bytes, more than the song's room of " +
+                          std::to_string(room);
             result.notes.push_back("the song's " + what + " were left as they are, as written "
                                    "out they would take " + need + "; the player ignores them, "
                                    "so the song runs ahead of its author's timing");

@@ -3,6 +3,7 @@
 // lost, converted.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -24,6 +25,8 @@ struct ImportResult {
 };
 
 // Throws ImportError with a message that names the sample, pattern, row or channel at fault.
-ImportResult import_module(const std::vector<uint8_t>& four_channel);
+// room is the most bytes the module may take where it goes (a song's place in the song file):
+// pattern delays and loops written out past it are left as they are.
+ImportResult import_module(const std::vector<uint8_t>& four_channel, size_t room = SIZE_MAX);
 
 }  // namespace issue::songs

@@ -316,6 +316,16 @@ TEST(Import, KeepsDelaysAndLoopsThatDoNotFitAsTheyAre) {
                                     std::to_string(c.patterns) + " cells"));
         EXPECT_EQ(c.patterns, wide(r).song_length);
     }
+    // Where the song goes, the written-out song must fit as well.
+    FourChannel m = plain();
+    m.at(0, 0, 3) = {0, 0, 0xE, 0xE1};
+    const FourChannel in = m;
+    const size_t kept = import_module(in.bytes(), 0).module.size();
+    const ImportResult r = import_module(in.bytes(), kept + 2047);
+    EXPECT_EQ(kept, r.module.size());
+    EXPECT_TRUE(has_note(r, "bytes, more than the song's room of " + std::to_string(kept + 2047)))
+        << testing::PrintToString(r.notes);
+    EXPECT_GT(import_module(in.bytes(), kept + 2048).module.size(), kept);
 }
 
 TEST(Import, SaysWhatIsHeardOfJumpsPastTheEndAndSubSongs) {
