@@ -21,9 +21,10 @@ namespace {
 constexpr double TICK_SECONDS = 0.02;  // at the starting tempo of 125 BPM
 // The card's frequencies over those of a PAL clock: 15.6 cents higher.
 const double CLOCK_RATIO = std::pow(2.0, 15.6 / 1200);
-// The tracker tunes its notes in equal steps, the player by its period table and the card's
-// frequency words: a note's two pitches differ from the fixed ratio by up to 3.5 cents.
-constexpr double PITCH_CENTS = 5;
+// The tracker tunes its notes and finetunes in equal steps, the player by its period table and
+// the card's frequency words: a note's two pitches differ from the fixed ratio by up to 4.5
+// cents (a finetune step is 12.5 cents, a semitone 100).
+constexpr double PITCH_CENTS = 6;
 const char* const OPENMPT = "/usr/bin/openmpt123";
 
 struct Sound {
