@@ -34,9 +34,14 @@ void clear_work_dir(const std::vector<std::string>& keep) {
 
 std::vector<uint8_t> tiled(std::span<const uint8_t> pattern, size_t length) {
     std::vector<uint8_t> out(length, 0);
-    if (pattern.empty()) return out;
-    for (size_t i = 0; i < length; i += pattern.size()) {
-        std::copy_n(pattern.begin(), std::min(pattern.size(), length - i), out.begin() + i);
+    if (pattern.empty() || length == 0) return out;
+    // The pattern once, then the part made so far copied after itself until the end.
+    size_t made = std::min(pattern.size(), length);
+    std::copy_n(pattern.begin(), made, out.begin());
+    while (made < length) {
+        const size_t n = std::min(made, length - made);
+        std::copy_n(out.begin(), n, out.begin() + static_cast<std::ptrdiff_t>(made));
+        made += n;
     }
     return out;
 }

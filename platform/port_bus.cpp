@@ -26,7 +26,7 @@ void PortBus::enter(const Range& r) {
 }
 
 // Runs for every port access; which device answers a port is no news to the fuzzer.
-UNTRACED PortDevice* PortBus::find(uint16_t port) const {
+[[gnu::flatten]] UNTRACED PortDevice* PortBus::find(uint16_t port) const {
     const auto& page = pages_[port >> 8];
     return page ? (*page)[port & 0xFF] : nullptr;
 }
