@@ -128,7 +128,9 @@ DosFiles::DosFiles(std::filesystem::path dir) : dir_(std::move(dir)) {
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-DosFiles::~DosFiles() {
+DosFiles::~DosFiles() { close_all(); }
+
+void DosFiles::close_all() {
     for (auto& f : files_) {
         if (!f) continue;
         if (f->file) std::fclose(f->file);
@@ -137,6 +139,8 @@ DosFiles::~DosFiles() {
             std::filesystem::remove(f->temp, ec);
         }
     }
+    files_.clear();
+    not_found_.clear();
 }
 
 DosFiles::File* DosFiles::find(uint16_t handle) {

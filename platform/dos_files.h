@@ -36,6 +36,9 @@ public:
     // keeps its permissions. Temporary files that a run ended while writing are removed at the
     // next save of the name. When a made file has taken its place, saved (if given) is its path.
     bool close(uint16_t handle, std::filesystem::path* saved = nullptr);
+    // Every handle let go as at the end of the run: a file being made is not put in place. The
+    // names not found are forgotten.
+    void close_all();
 
     const std::filesystem::path& directory() const { return dir_; }
     // A file the current directory does not hold is opened from this folder, for reading only:

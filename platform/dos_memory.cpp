@@ -14,6 +14,12 @@ constexpr uint16_t TOP_OF_MEMORY = 0xA000;  // end of conventional memory
 
 DosMemory::DosMemory() : conventional_(1 << 20), program_paragraphs_(TOP_OF_MEMORY - PSP_SEGMENT) {}
 
+void DosMemory::reset() {
+    conventional_.clear();
+    program_paragraphs_ = TOP_OF_MEMORY - PSP_SEGMENT;
+    blocks_.clear();
+}
+
 bool DosMemory::resize_program(uint16_t paragraphs) {
     const uint32_t end = static_cast<uint32_t>(PSP_SEGMENT) + paragraphs;
     if (end > TOP_OF_MEMORY) return false;

@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/zeroed_memory.h"
+
 namespace platform {
 
 class DosMemory {
@@ -16,12 +18,14 @@ public:
     std::optional<uint16_t> allocate(uint16_t paragraphs);
     bool free(uint16_t segment);
     uint8_t* at(uint16_t segment);  // conventional memory from segment:0000 on
+    // As at start: all of the memory the program's, and zeros.
+    void reset();
 
 private:
     struct Block {
         uint16_t segment, paragraphs;
     };
-    std::vector<uint8_t> conventional_;
+    ZeroedMemory conventional_;
     uint16_t program_paragraphs_;  // size of the program's memory block
     std::vector<Block> blocks_;    // allocated blocks, by segment
 };

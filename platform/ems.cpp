@@ -18,6 +18,14 @@ Ems::Ems(const MachineProfile& profile)
     frame_.fill(unmapped_.data());
 }
 
+void Ems::reset() {
+    store_.clear();
+    unmapped_.clear();
+    std::fill(owner_.begin(), owner_.end(), -1);
+    handles_.clear();
+    frame_.fill(unmapped_.data());
+}
+
 uint16_t Ems::free_pages() const {
     if (!present_) return 0;
     return static_cast<uint16_t>(std::count(owner_.begin(), owner_.end(), -1));

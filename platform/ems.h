@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/machine_profile.h"
+#include "platform/zeroed_memory.h"
 
 namespace platform {
 
@@ -16,6 +17,8 @@ constexpr uint32_t EMS_PAGE_BYTES = 16384;
 class Ems {
 public:
     explicit Ems(const MachineProfile& profile);
+    // As at start: no handles, all pages free and zeros.
+    void reset();
 
     uint16_t free_pages() const;
     uint16_t page_frame() const;
@@ -30,11 +33,11 @@ private:
         std::vector<uint32_t> pages;  // store pages of the handle's logical pages
     };
     bool present_;
-    std::vector<uint8_t> store_;
+    ZeroedMemory store_;
     std::vector<int> owner_;  // handle owning each logical page of the store, -1 free
     std::vector<Handle> handles_;
     std::array<uint8_t*, 4> frame_{};
-    std::vector<uint8_t> unmapped_;
+    ZeroedMemory unmapped_;  // what the frame shows where no page is mapped
 };
 
 }  // namespace platform

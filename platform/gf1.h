@@ -14,6 +14,7 @@
 
 #include "platform/gf1_mixer.h"
 #include "platform/port_bus.h"
+#include "platform/zeroed_memory.h"
 
 namespace platform {
 
@@ -99,7 +100,7 @@ private:
     std::mutex lock_;
     // Card memory, signed 8-bit samples, and after it a copy of its first byte for the
     // interpolation at the last address (and room for the wide loads of the mixer).
-    std::vector<uint8_t> memory_;
+    ZeroedMemory memory_;
     std::array<Voice, GF1_VOICES> voices_{};
     uint8_t voice_select_ = 0;
     uint8_t register_select_ = 0;

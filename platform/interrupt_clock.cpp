@@ -21,13 +21,25 @@ InterruptClock::InterruptClock(PortBus& bus) : bus_(bus), vector_{&bios_timer_ha
     bus_.attach(0x20, 0x21, &pic_);
 }
 
+void InterruptClock::reset() {
+    if (disabled_) enable_interrupts();
+    bus_.attach(0x40, 0x43, &timer_);
+    bus_.attach(0x20, 0x21, &pic_);
+    timer_.reset();
+    vector_ = {&bios_timer_handler, this};
+    bios_ticks_ = 0;
+    audio_clock_ = 0;
+}
+
 void InterruptClock::disable_interrupts() {
     if (in_interrupt) return;
     irq_lock_.lock();
+    disabled_ = true;
 }
 
 void InterruptClock::enable_interrupts() {
     if (in_interrupt) return;
+    disabled_ = false;
     irq_lock_.unlock();
 }
 

@@ -27,6 +27,9 @@ struct InterruptVector {
 class InterruptClock {
 public:
     explicit InterruptClock(PortBus& bus);
+    // As at start on a bus cleared of devices: the timer and the controller attached again,
+    // the BIOS handler on the vector, the timer at 18.2 Hz, no ticks counted, interrupts on.
+    void reset();
     InterruptClock(const InterruptClock&) = delete;
     InterruptClock& operator=(const InterruptClock&) = delete;
 
@@ -53,6 +56,7 @@ private:
     Pic pic_;            // the 8259 at port 20h
     InterruptVector vector_;
     std::mutex irq_lock_;
+    bool disabled_ = false;  // the main flow holds irq_lock_
     uint32_t bios_ticks_ = 0;
     uint64_t audio_clock_ = 0;  // PIT clocks x AUDIO_RATE since the last interrupt
 };

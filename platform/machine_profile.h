@@ -16,6 +16,7 @@ struct MachineProfile {
     bool mouse = true;              // a mouse driver is installed
     bool gus = true;                // the sound card is installed
     uint16_t gus_port = 0x240;      // its base port
+    bool operator==(const MachineProfile&) const = default;
 };
 
 struct ProfileError : std::runtime_error {

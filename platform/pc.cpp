@@ -29,6 +29,13 @@ Pc::Pc(Host& host, const MachineProfile& profile, std::filesystem::path dir,
         environment_.push_back(0);
     }
     environment_.push_back(0);
+    install_drivers_and_card();
+}
+
+Pc::~Pc() = default;
+
+// The memory manager's device header, and the sound card on its ports.
+void Pc::install_drivers_and_card() {
     if (profile_.emm) std::memcpy(memory(EMM_DEVICE_SEGMENT) + 10, "EMMXXXX0", 8);
     if (profile_.gus) {
         gf1_ = std::make_unique<Gf1>(profile_.gus_port);
@@ -36,7 +43,18 @@ Pc::Pc(Host& host, const MachineProfile& profile, std::filesystem::path dir,
     }
 }
 
-Pc::~Pc() = default;
+void Pc::reset() {
+    files_.close_all();
+    memory_.reset();
+    video_.reset();
+    frames_ = 0;
+    keyboard_ = KeyboardController{};
+    ems_.reset();
+    mouse_ = MouseDriver(profile_.mouse);
+    bus_ = PortBus{};
+    clock_.reset();
+    install_drivers_and_card();
+}
 
 bool Pc::close_file(uint16_t handle) {
     std::filesystem::path saved;

@@ -55,6 +55,10 @@ public:
     ~Pc();
     Pc(const Pc&) = delete;
     Pc& operator=(const Pc&) = delete;
+    // Puts the PC back as a new one of the same host, profile, directory and environment would
+    // be: every file handle let go, memory and screen cleared, devices put on the port bus by
+    // others taken off. For a process that runs one program after another on one PC.
+    void reset();
 
     // ---- DOS (interrupt 21h) ----
     // Names are zero-terminated DOS names of files in the current directory.
@@ -174,6 +178,8 @@ public:
     InterruptVector timer_vector() const { return clock_.timer_vector(); }
 
 private:
+    void install_drivers_and_card();
+
     Host& host_;
     MachineProfile profile_;
     std::vector<uint8_t> environment_;

@@ -25,27 +25,28 @@ void PortBus::enter(const Range& r) {
     }
 }
 
-// Runs for every port access; which device answers a port is no news to the fuzzer.
+// These run for every port access (five for every byte of a sample a song uploads); which
+// device answers a port is no news to the fuzzer.
 [[gnu::flatten]] UNTRACED PortDevice* PortBus::find(uint16_t port) const {
     const auto& page = pages_[port >> 8];
     return page ? (*page)[port & 0xFF] : nullptr;
 }
 
-uint8_t PortBus::in8(uint16_t port) {
+UNTRACED uint8_t PortBus::in8(uint16_t port) {
     PortDevice* d = find(port);
     return d ? d->in8(port) : 0xFF;
 }
 
-void PortBus::out8(uint16_t port, uint8_t value) {
+UNTRACED void PortBus::out8(uint16_t port, uint8_t value) {
     if (PortDevice* d = find(port)) d->out8(port, value);
 }
 
-uint16_t PortBus::in16(uint16_t port) {
+UNTRACED uint16_t PortBus::in16(uint16_t port) {
     PortDevice* d = find(port);
     return d ? d->in16(port) : 0xFFFF;
 }
 
-void PortBus::out16(uint16_t port, uint16_t value) {
+UNTRACED void PortBus::out16(uint16_t port, uint16_t value) {
     if (PortDevice* d = find(port)) d->out16(port, value);
 }
 

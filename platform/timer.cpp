@@ -18,6 +18,13 @@ void TimerDevice::out8(uint16_t port, uint8_t value) {
     }
 }
 
+void TimerDevice::reset() {
+    state_ = 0;
+    seen_loads_ = 0;
+    low_ = 0;
+    expect_high_ = false;
+}
+
 bool TimerDevice::take_restart(uint32_t& period) {
     const uint64_t state = state_.load();
     const uint16_t divisor = static_cast<uint16_t>(state);

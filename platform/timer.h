@@ -21,6 +21,8 @@ public:
     // the last call (the channel restarted). Both come from one read, so a new count is never
     // seen without its restart.
     bool take_restart(uint32_t& period);
+    // As at power-on: no count loaded (65536).
+    void reset();
 
 private:
     std::atomic<uint64_t> state_{0};  // the divisor (low 16 bits), counts loaded (the bits above)

@@ -11,7 +11,7 @@ constexpr uint8_t DEFAULT_ATTRIBUTE = 0x07;
 
 // The VGA's default colours after a mode set: 16 colours, 16 greys, then 9 blocks of 24 hues
 // at three intensities and three saturations, then black.
-std::array<uint8_t, 768> default_dac() {
+constexpr std::array<uint8_t, 768> default_dac() {
     std::array<uint8_t, 768> d{};
     const uint8_t ega[16][3] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
                                 {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
@@ -50,19 +50,28 @@ std::array<uint8_t, 768> default_dac() {
     return d;
 }
 
+constexpr std::array<uint8_t, 768> DEFAULT_DAC = default_dac();
+
 }  // namespace
 
 Video::Video(const MachineProfile& profile) : profile_(profile), memory_(VIDEO_MEMORY_BYTES + 65536) {
     set_mode(3);
 }
 
+void Video::reset() {
+    window_base_ = 0;
+    dac_index_ = 0;
+    memory_.clear();
+    set_mode(3);
+}
+
 void Video::set_mode(uint8_t mode) {
     stored_screen_ = false;
-    dac_ = default_dac();
+    dac_ = DEFAULT_DAC;
     cursor_row_ = cursor_column_ = 0;
     if (mode == 0x13) {
         mode_ = VideoMode::vga13;
-        std::fill(memory_.begin(), memory_.begin() + 65536, 0);
+        std::memset(memory_.data(), 0, 65536);
         return;
     }
     mode_ = VideoMode::text;
@@ -164,9 +173,9 @@ uint16_t Video::vbe_set_mode(uint16_t mode) {
     if (!profile_.vesa || mode != 0x101) return 0x014F;
     mode_ = VideoMode::vesa101;
     stored_screen_ = false;
-    std::fill(memory_.begin(), memory_.end(), 0);
+    memory_.clear();
     window_base_ = 0;
-    dac_ = default_dac();
+    dac_ = DEFAULT_DAC;
     return 0x004F;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/machine_profile.h"
+#include "platform/zeroed_memory.h"
 
 namespace platform {
 
@@ -19,6 +20,8 @@ enum class VideoMode : uint8_t { text = 0x03, vga13 = 0x13, vesa101 = 0xFF };
 class Video {
 public:
     explicit Video(const MachineProfile& profile);
+    // As at start: mode 3, the default colours, the video memory all zeros.
+    void reset();
 
     // ---- BIOS video ----
     void set_mode(uint8_t mode);  // 3 or 13h
@@ -64,7 +67,7 @@ private:
     int text_rows_ = 25;
     uint8_t cursor_row_ = 0, cursor_column_ = 0;
     uint8_t cursor_start_ = 6, cursor_end_ = 7;
-    std::vector<uint8_t> memory_;
+    ZeroedMemory memory_;
     uint32_t window_base_ = 0;
     std::array<uint8_t, 768> dac_{};
     uint8_t dac_index_ = 0;
