@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint16_t page = static_cast<uint16_t>(in.take(1) % entry.page_count);
     fuzz::write_file(reader::ARTICLE_FILE, in.rest(), entry.file_offset);
 
-    fuzz::FuzzPc f(1000);
+    fuzz::FuzzPc& f = fuzz::reset_pc(1000);
     auto reader_data = std::make_unique<reader::ReaderData>();
     display::Display display(*f.pc);
     f.pc->vbe_set_mode(0x101);

@@ -62,10 +62,24 @@ std::span<const uint8_t> InputReader::take_span(size_t count) {
     return part;
 }
 
-FuzzPc::FuzzPc(uint64_t frame_limit, const platform::MachineProfile& profile,
-               std::vector<std::string> environment) {
+FuzzPc::FuzzPc(const platform::MachineProfile& profile)
+    : pc(std::make_unique<platform::Pc>(host, profile, work_dir(), std::vector<std::string>{})) {}
+
+FuzzPc& reset_pc(uint64_t frame_limit, const platform::MachineProfile& profile) {
+    // Lives until the process ends, as the work directory does.
+    static std::vector<std::unique_ptr<FuzzPc>> pcs;
+    auto it = std::find_if(pcs.begin(), pcs.end(),
+                           [&](const auto& f) { return f->pc->profile() == profile; });
+    if (it == pcs.end()) {
+        pcs.push_back(std::make_unique<FuzzPc>(profile));
+        it = pcs.end() - 1;
+    } else {
+        (*it)->pc->reset();
+    }
+    test_support::TestHost& host = (*it)->host;
+    host = test_support::TestHost{};
     host.frame_limit = frame_limit;
-    pc = std::make_unique<platform::Pc>(host, profile, work_dir(), std::move(environment));
+    return **it;
 }
 
 }  // namespace fuzz

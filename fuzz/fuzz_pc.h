@@ -43,10 +43,15 @@ private:
 // A stand-in PC over the work directory, with the test host: a run that passes the frame limit
 // ends with HostStop instead of hanging.
 struct FuzzPc {
-    explicit FuzzPc(uint64_t frame_limit, const platform::MachineProfile& profile = {},
-                    std::vector<std::string> environment = {});
+    explicit FuzzPc(const platform::MachineProfile& profile);
     test_support::TestHost host;
     std::unique_ptr<platform::Pc> pc;
 };
+
+// The PC of this process for the profile, reset to a new PC's state, its host with the frame
+// limit and no retrace callback. One PC is made for each profile asked for, at the first call,
+// and used for every input after, so that an input costs what it does and not what making a
+// PC does.
+FuzzPc& reset_pc(uint64_t frame_limit, const platform::MachineProfile& profile = {});
 
 }  // namespace fuzz

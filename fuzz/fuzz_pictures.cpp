@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     platform::MachineProfile profile;
     profile.granularity = granularity;
-    fuzz::FuzzPc f(1000, profile);
+    fuzz::FuzzPc& f = fuzz::reset_pc(1000, profile);
     auto reader_data = std::make_unique<reader::ReaderData>();
     std::copy(codes.begin(), codes.end(), reader_data->char_plane.begin() + reader::PAGE_CELLS * page);
     display::Display display(*f.pc);

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t length = in.take(3) % (FULL_LENGTH + 20000);
     fuzz::write_file("kor005.dat", fuzz::tiled(in.rest(), length));
 
-    fuzz::FuzzPc f(1000);
+    fuzz::FuzzPc& f = fuzz::reset_pc(1000);
     auto mag = std::make_unique<shell::Magazine>(*f.pc);
     f.pc->vbe_set_mode(0x101);
     try {

@@ -10,7 +10,7 @@ namespace fuzz {
 inline int run_viewer(int (*program)(platform::Pc&), const char* file, const uint8_t* data,
                       size_t size) {
     write_file(file, std::span<const uint8_t>(data, size));
-    FuzzPc f(100);
+    FuzzPc& f = reset_pc(100);
     f.host.on_retrace = [](platform::Pc& pc) { pc.key_event(0x01); };
     try {
         program(*f.pc);

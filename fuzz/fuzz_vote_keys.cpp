@@ -21,7 +21,7 @@ void check_vote_files() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::clear_work_dir();
-    fuzz::FuzzPc f(200000);
+    fuzz::FuzzPc& f = fuzz::reset_pc(200000);
     size_t next = 0;
     // A key is handed over only when the program has taken the last one, so none is lost to a
     // full key buffer; when the input is used up, the run ends.
