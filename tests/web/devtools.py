@@ -95,6 +95,8 @@ class Chromium:
         self.call('Runtime.enable')
 
     def navigate(self, url):
+        while not self.events.empty():  # what the page before sent is of no interest
+            self.events.get_nowait()
         self.call('Page.navigate', url=url)
 
     def evaluate(self, expression):
@@ -112,17 +114,18 @@ class Chromium:
             time.sleep(0.05)
         raise TimeoutError(f'waited {timeout}s for {expression}; console: {self.console[-20:]}')
 
-    def key(self, code, key, down=True, vk=0):
+    def key(self, code, key, down=True, vk=0, modifiers=0):
+        """A key event; modifiers: 1 Alt, 2 Ctrl, 4 Meta, 8 Shift."""
         params = {'type': 'keyDown' if down else 'keyUp', 'code': code, 'key': key,
-                  'windowsVirtualKeyCode': vk, 'nativeVirtualKeyCode': vk}
-        if down and len(key) == 1:
+                  'windowsVirtualKeyCode': vk, 'nativeVirtualKeyCode': vk, 'modifiers': modifiers}
+        if down and len(key) == 1 and not modifiers & 6:
             params['text'] = key
         self.call('Input.dispatchKeyEvent', **params)
 
-    def tap(self, code, key, vk=0, hold=0.08):
-        self.key(code, key, True, vk)
+    def tap(self, code, key, vk=0, hold=0.08, modifiers=0):
+        self.key(code, key, True, vk, modifiers)
         time.sleep(hold)
-        self.key(code, key, False, vk)
+        self.key(code, key, False, vk, modifiers)
 
     def click(self, x, y):
         for kind in ('mousePressed', 'mouseReleased'):

@@ -149,6 +149,12 @@ class PageTest(unittest.TestCase):
         b.tap('F3', 'F3', 114)  # another song
         time.sleep(1)
         self.assertGreater(b.evaluate('korvane.soundPeak()'), 0.01)
+        # Ctrl+F5: the screen as a PNG download, and no reload of the page.
+        b.tap('F5', 'F5', 116, modifiers=2)
+        (name, guid), = b.downloads(1, timeout=10)
+        self.assertTrue(name.endswith('.png'))
+        self.assertTrue(ppm(self.downloaded(guid)).startswith(b'P6\n640 480\n'))
+        self.assertTrue(b.evaluate('korvane.soundRuns()'))
         # The browser takes Esc to end the capture; the page passes it on.
         self.leave_menu_by_esc_with_the_mouse_captured()
         self.assertIsNone(b.evaluate('document.pointerLockElement'))

@@ -274,6 +274,9 @@
     soundRuns,
     ended: () => ended,
     screenSize: () => canvas.width + 'x' + canvas.height,
+    // From a sample's making to the loudspeaker: the queue ahead of the clock and the output's own.
+    soundLatencyMs: () => soundRuns() ?
+      1000 * ((produced - audio.currentTime * RATE) / RATE + audio.baseLatency + (audio.outputLatency || 0)) : null,
   };
 
   // ---- start-up: the issue's files, the script, then the program ----
@@ -309,6 +312,7 @@
         const FS = Module.FS;
         FS.mkdir('/issue');
         ISSUE_FILES.forEach((name, i) => { if (files[i]) FS.writeFile('/issue/' + name, files[i]); });
+        if (params.has('machine')) Module.ENV.MAGAZINE_MACHINE = params.get('machine');
         if (script) {
           FS.writeFile('/script.txt', script);
           Module.ENV.MAGAZINE_SCRIPT = '/script.txt';
