@@ -9,6 +9,7 @@ packages=(
   libsndfile1-dev                             # WAV output
   console-setup-linux                         # the PC's 8x16 and 8x8 character sets
   googletest libgtest-dev libbenchmark-dev    # tests and benchmarks
+  libxmp-dev                                  # the module player the song benchmark compares with
   netpbm sox openmpt123                       # picture, sound and module checks in the tests
   xvfb xdotool imagemagick                    # the window test: an X server, input, screenshots
   clang libclang-rt-14-dev                    # the fuzz targets (libFuzzer and sanitizers)
