@@ -43,6 +43,11 @@ const char* unplayed_effect(const Cell& c, bool writes_out_flow) {
     }
 }
 
+// "1 cell", "3 cells".
+std::string count_of(int n, const std::string& thing) {
+    return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+}
+
 // "position 3", "positions 3, 4", "positions 3..6, 9".
 std::string positions_text(const std::vector<int>& list) {
     std::string out = list.size() == 1 ? "position " : "positions ";
@@ -223,20 +228,21 @@ ImportResult import_module(const std::vector<uint8_t>& in, size_t room) {
         m.patterns.push_back(std::move(wide));
     }
     if (off_table)
-        result.notes.push_back(std::to_string(off_table) +
-                               " notes have periods between the table's; the player plays each "
-                               "as the nearest note below it");
+        result.notes.push_back(count_of(off_table, "note") +
+                               " with periods between the table's: the player plays each as the "
+                               "nearest note below it");
     if (breaks_past_63)
-        result.notes.push_back(std::to_string(breaks_past_63) +
-                               " pattern breaks name rows past 63 and were made breaks to row 0, "
-                               "as trackers play them");
+        result.notes.push_back(count_of(breaks_past_63, "pattern break") +
+                               " to rows past 63 made breaks to row 0, as trackers play them");
 
     // Pattern delays and loops, which the player does not do, written out as the rows they play.
     const SongFlow flow = follow_song(f, FLOW_ROW_LIMIT);
     bool written_out = false;
     if (delays || loops) {
-        const std::string what = std::to_string(delays) + " pattern delays and " +
-                                 std::to_string(loops) + " pattern loops";
+        const std::string what =
+            delays && loops ? count_of(delays, "pattern delay") + " and " + count_of(loops, "pattern loop")
+            : delays        ? count_of(delays, "pattern delay")
+                            : count_of(loops, "pattern loop");
         const std::optional<Layout> layout = flow.ended ? write_out(f, flow) : std::nullopt;
         size_t sample_bytes = 0;
         for (const Sample& sample : m.samples) sample_bytes += sample.data.size();
@@ -248,8 +254,7 @@ ImportResult import_module(const std::vector<uint8_t>& in, size_t room) {
             m.orders = layout->orders;
             m.restart_position = layout->restart_position;
             written_out = true;
-            result.notes.push_back("the song's " + what + " were written out as the rows they "
-                                   "play: it has " + std::to_string(m.patterns.size()) +
+            result.notes.push_back(what + " written out as the rows they play: the song has " + std::to_string(m.patterns.size()) +
                                    " patterns in " + std::to_string(m.orders.size()) +
                                    " order positions now, in the tracker's order and timing");
         } else {
@@ -264,14 +269,13 @@ ImportResult import_module(const std::vector<uint8_t>& in, size_t room) {
                           ")"
                     : std::to_string(bytes) + " bytes, more than the song's room of " +
                           std::to_string(room);
-            result.notes.push_back("the song's " + what + " were left as they are, as written "
-                                   "out they would take " + need + "; the player ignores them, "
+            result.notes.push_back(what + " left as they are, as written out they would take " + need + "; the player ignores them, "
                                    "so the song runs ahead of its author's timing");
         }
     }
     if (jumps_past_end)
         result.notes.push_back(
-            std::to_string(jumps_past_end) + " position jumps go past the song's end (" +
+            count_of(jumps_past_end, "position jump") + " past the song's end (" +
             std::to_string(f.song_length) + " order positions); the magazine goes on from " +
             "position " + std::to_string(flow.restart) + " there, as after the last position");
     std::vector<int> unreached;
@@ -299,15 +303,15 @@ ImportResult import_module(const std::vector<uint8_t>& in, size_t room) {
                 else if (c.effect == 0x9 && c.param == 0 && offsets) ++unplayed["900 (offset again)"];
             }
     for (const auto& [name, count] : unplayed)
-        result.notes.push_back("effect " + name + " appears in " + std::to_string(count) +
-                               " cells; the player does nothing for it");
+        result.notes.push_back("effect " + name + " appears in " + count_of(count, "cell") +
+                               "; the player does nothing for it");
     for (const auto& [tempo, count] : rounded_tempos) {
         const int bpm = tempo, ticks = 2 * bpm / 5;
         char text[160];
         std::snprintf(text, sizeof text,
-                      "tempo F%02X (%d BPM) appears in %d cells; the player runs %d ticks a second "
+                      "tempo F%02X (%d BPM) appears in %s; the player runs %d ticks a second "
                       "for it instead of %.1f, %.1f%% slower",
-                      tempo, bpm, count, ticks, bpm / 2.5, 100.0 * (1 - ticks / (bpm / 2.5)));
+                      tempo, bpm, count_of(count, "cell").c_str(), ticks, bpm / 2.5, 100.0 * (1 - ticks / (bpm / 2.5)));
         result.notes.push_back(text);
     }
     if (unplayed.empty() && rounded_tempos.empty() && ((!delays && !loops) || written_out))

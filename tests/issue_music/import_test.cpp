@@ -129,16 +129,16 @@ TEST(Import, NamesEachEffectThePlayerCannotDoOnceWithItsCells) {
     };
     const Case cases[] = {
         {{{0, 0, 0x7, 0x44}, {0, 0, 0x7, 0x00}}, "effect 7 (tremolo) appears in 2 cells"},
-        {{{0, 0, 0xE, 0x31}}, "effect E3 (glissando) appears in 1 cells"},
-        {{{0, 0, 0xE, 0x42}, {0, 0, 0xE, 0x71}}, "effect E4 (vibrato waveform) appears in 1"},
-        {{{0, 0, 0xE, 0x42}, {0, 0, 0xE, 0x71}}, "effect E7 (tremolo waveform) appears in 1"},
+        {{{0, 0, 0xE, 0x31}}, "effect E3 (glissando) appears in 1 cell;"},
+        {{{0, 0, 0xE, 0x42}, {0, 0, 0xE, 0x71}}, "effect E4 (vibrato waveform) appears in 1 cell;"},
+        {{{0, 0, 0xE, 0x42}, {0, 0, 0xE, 0x71}}, "effect E7 (tremolo waveform) appears in 1 cell;"},
         {{{0, 0, 0xE, 0x5F}}, "effect E5 (finetune)"},
         {{{0, 0, 0xE, 0xF1}}, "effect EF (invert loop)"},
         {{{0, 0, 0x8, 0x80}, {0, 0, 0xE, 0x81}}, "effect 8 (panning)"},
         {{{0, 0, 0xE, 0x01}}, "effect E0 (filter)"},
-        {{{0, 0, 0xE, 0xC0}, {0, 0, 0xE, 0xC3}}, "effect EC0 (note cut at once) appears in 1"},
+        {{{0, 0, 0xE, 0xC0}, {0, 0, 0xE, 0xC3}}, "effect EC0 (note cut at once) appears in 1 cell;"},
         {{{0, 0, 0xF, 0x00}}, "effect F00 (stop)"},
-        {{{0, 0, 0x9, 0x10}, {0, 0, 0x9, 0x00}}, "effect 900 (offset again) appears in 1"},
+        {{{0, 0, 0x9, 0x10}, {0, 0, 0x9, 0x00}}, "effect 900 (offset again) appears in 1 cell;"},
         {{{0, 0, 0xF, 0x7E}, {0, 0, 0xF, 0x7E}},
          "tempo F7E (126 BPM) appears in 2 cells; the player runs 50 ticks a second for it "
          "instead of 50.4, 0.8% slower"},
@@ -228,7 +228,7 @@ TEST(Import, WritesOutPatternDelaysAndLoopsInTheTrackersOrder) {
     m.at(1, 30, 0).effect = 0xB, m.at(1, 30, 0).param = 2;
     const FourChannel in = m;
     const ImportResult r = import_module(in.bytes());
-    EXPECT_TRUE(has_note(r, "2 pattern delays and 1 pattern loops were written out"));
+    EXPECT_TRUE(has_note(r, "2 pattern delays and 1 pattern loop written out as the rows they play"));
     EXPECT_TRUE(has_note(r, "plays fully"));
     const ModuleFile out = wide(r);
     // The delayed row: its notes once, then its volume slide alone.
@@ -276,7 +276,7 @@ TEST(Import, WrittenOutSongsPlayTheOriginalsRows) {
         const FourChannel in = m;
         const std::vector<uint8_t> bytes = in.bytes();
         const ImportResult r = import_module(bytes);
-        if (!has_note(r, "were written out")) continue;
+        if (!has_note(r, "written out as the rows they play")) continue;
         ++written;
         const ModuleFile original = read_module_file(bytes.data(), bytes.size(), 4, SlotRule::standard);
         int loops_to = 0;
@@ -284,6 +284,21 @@ TEST(Import, WrittenOutSongsPlayTheOriginalsRows) {
         expect_the_magazine_reads(r, heard, loops_to);
     }
     EXPECT_GT(written, 20);
+}
+
+// A break to a row past 63 goes to row 0 in a tracker; the player would take row 63.
+TEST(Import, BreaksPastTheLastRowGoToRowZero) {
+    FourChannel m = plain();
+    m.at(0, 10, 1) = {0, 0, 0xD, 0x70};
+    m.at(0, 11, 1) = {0, 0, 0xD, 0x5F};
+    m.at(1, 12, 1) = {0, 0, 0xD, 0x63};
+    const FourChannel in = m;
+    const ImportResult r = import_module(in.bytes());
+    EXPECT_TRUE(has_note(r, "2 pattern breaks to rows past 63 made breaks to row 0"));
+    const ModuleFile out = wide(r);
+    EXPECT_EQ((Cell{0, 0, 0xD, 0x00}), out.cell(0, 10, 1));
+    EXPECT_EQ((Cell{0, 0, 0xD, 0x00}), out.cell(0, 11, 1));
+    EXPECT_EQ((Cell{0, 0, 0xD, 0x63}), out.cell(1, 12, 1));
 }
 
 TEST(Import, KeepsDelaysAndLoopsThatDoNotFitAsTheyAre) {
@@ -309,8 +324,8 @@ TEST(Import, KeepsDelaysAndLoopsThatDoNotFitAsTheyAre) {
         }
         const FourChannel in = m;
         const ImportResult r = import_module(in.bytes());
-        EXPECT_TRUE(has_note(r, std::string("were left as they are, as written out they would "
-                                            "take ") + c.note))
+        EXPECT_TRUE(has_note(r, std::string("pattern delays left as they are, as written out "
+                                            "they would take ") + c.note))
             << testing::PrintToString(r.notes);
         EXPECT_TRUE(has_note(r, "effect EE (pattern delay) appears in " +
                                     std::to_string(c.patterns) + " cells"));
@@ -343,7 +358,7 @@ TEST(Import, SaysWhatIsHeardOfJumpsPastTheEndAndSubSongs) {
     past.at(0, 7, 2) = {0, 0, 0xB, 0x09};
     const FourChannel in2 = past;
     EXPECT_TRUE(has_note(import_module(in2.bytes()),
-                         "1 position jumps go past the song's end (2 order positions); the "
+                         "1 position jump past the song's end (2 order positions); the "
                          "magazine goes on from position 1 there"));
 }
 
