@@ -27,15 +27,17 @@ const char* unplayed_effect(const Cell& c, bool writes_out_flow) {
     case 0xE:
         switch (c.param >> 4) {
         case 0x0: return "E0 (filter)";
-        case 0x3: return "E3 (glissando)";
-        case 0x4: return "E4 (vibrato waveform)";
+        // E30, E40 and EF0 ask for what the player does: no glissando, a sine vibrato that
+        // starts again with each note, no loop inversion.
+        case 0x3: return y ? "E3 (glissando)" : nullptr;
+        case 0x4: return y ? "E4 (vibrato waveform)" : nullptr;
         case 0x5: return "E5 (finetune)";
         case 0x6: return y && !writes_out_flow ? "E6 (pattern loop)" : nullptr;
         case 0x7: return "E7 (tremolo waveform)";
         case 0x8: return "E8 (panning)";
         case 0xC: return y ? nullptr : "EC0 (note cut at once)";
         case 0xE: return y && !writes_out_flow ? "EE (pattern delay)" : nullptr;
-        case 0xF: return "EF (invert loop)";
+        case 0xF: return y ? "EF (invert loop)" : nullptr;
         default: return nullptr;
         }
     case 0xF: return c.param ? nullptr : "F00 (stop)";

@@ -151,11 +151,13 @@ TEST(Import, NamesEachEffectThePlayerCannotDoOnceWithItsCells) {
         EXPECT_TRUE(has_note(r, c.note)) << testing::PrintToString(r.notes);
         EXPECT_FALSE(has_note(r, "plays fully"));
     }
-    // What the player does is not named; 900 alone is no offset in a tracker either.
+    // What the player does is not named: 900 alone is no offset in a tracker either, and E30,
+    // E40 and EF0 ask for the player's own ways.
     FourChannel m = plain();
     const Cell played[] = {{0, 0, 0x0, 0x37}, {0, 0, 0x4, 0x84}, {0, 0, 0x9, 0x00},
-                           {0, 0, 0xE, 0x93}, {0, 0, 0xF, 0x7D}, {0, 0, 0xE, 0xD2}};
-    for (int row = 0; row < 6; ++row) m.at(0, row, 2) = played[row];
+                           {0, 0, 0xE, 0x93}, {0, 0, 0xF, 0x7D}, {0, 0, 0xE, 0xD2},
+                           {0, 0, 0xE, 0x30}, {0, 0, 0xE, 0x40}, {0, 0, 0xE, 0xF0}};
+    for (int row = 0; row < 9; ++row) m.at(0, row, 2) = played[row];
     const ImportResult r = import_module(m.bytes());
     EXPECT_EQ(std::vector<std::string>{"the song plays fully: the player does every effect it uses"},
               r.notes);
