@@ -158,6 +158,12 @@ void WebHost::pace(platform::Pc& pc) {
     emscripten_sleep(static_cast<unsigned>(std::max(0.0, next_frame_ms_ - now)));
 }
 
+// The page asks how wide the picture is in its space of width x height device pixels (the
+// height is three quarters of it), as the window host places it.
+extern "C" EMSCRIPTEN_KEEPALIVE int web_picture_width(int width, int height) {
+    return place_picture(width, height).width;
+}
+
 bool write_png(const std::string& path, const Image& image) {
     std::vector<uint8_t> rgba;
     to_rgba(image, rgba);

@@ -125,6 +125,9 @@ class PageTest(unittest.TestCase):
         intro_ms = b.wait_for('window.korvane && korvane.firstPictureMs()')
         b.tap('Space', ' ', 32)  # the first key starts the sound too
         b.wait_for('korvane.screenSize() === "640x480"')
+        # The picture at its whole scale in the 800x600 page, above the page's buttons.
+        self.assertEqual([640, 480], b.evaluate('(() => { const r = document.getElementById("screen")'
+                                                '.getBoundingClientRect(); return [r.width, r.height]; })()'))
         time.sleep(2.5)  # the menu's fade-in, after which it reads the keys
         return intro_ms
 

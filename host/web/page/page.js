@@ -133,24 +133,19 @@
     showState();
   });
 
-  // ---- the picture: 4:3 in the space it has, by whole multiples of 640x480 where it fits ----
+  // ---- the picture: 4:3 in the space it has, as the program's host places it ----
   function layout() {
     if (plainScreen) {
       canvas.style.width = '640px';
       canvas.style.height = '480px';
       return;
     }
+    if (!window.Module || !Module.calledRun) return;  // again once the program runs
     const box = document.getElementById('monitor').getBoundingClientRect();
     const dpr = window.devicePixelRatio || 1;
-    const w = Math.floor(box.width * dpr), h = Math.floor(box.height * dpr);
-    let pw = Math.min(w, Math.floor((h * 4) / 3)), ph = Math.floor((pw * 3) / 4);
-    if (pw >= 640 && ph >= 480) {
-      const k = Math.min(Math.floor(pw / 640), Math.floor(ph / 480));
-      pw = 640 * k;
-      ph = 480 * k;
-    }
-    canvas.style.width = pw / dpr + 'px';
-    canvas.style.height = ph / dpr + 'px';
+    const width = Module._web_picture_width(Math.floor(box.width * dpr), Math.floor(box.height * dpr));
+    canvas.style.width = width / dpr + 'px';
+    canvas.style.height = (width * 3) / 4 / dpr + 'px';
   }
   window.addEventListener('resize', layout);
   document.addEventListener('fullscreenchange', () => {
@@ -318,6 +313,7 @@
           Module.ENV.MAGAZINE_SCRIPT = '/script.txt';
         }
       }],
+      onRuntimeInitialized: layout,
       print: (text) => console.log(text),
       printErr: (text) => {
         console.error(text);
