@@ -12,8 +12,6 @@ namespace {
 
 constexpr uint16_t PARAGRAPH_BYTES = 16;
 constexpr uint16_t READ_PIECE_BYTES = 32768;  // one DOS read moves at most 64 KB - 1
-// The longest sample the 16-bit length and the staging buffer hold.
-constexpr uint32_t LONGEST_SAMPLE = 65534;
 
 uint16_t word_at(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 

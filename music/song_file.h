@@ -20,6 +20,8 @@ constexpr uint16_t ORDER_ENTRIES = 128;
 constexpr uint16_t ROWS_PER_PATTERN = 64;
 constexpr uint16_t ROW_BYTES = 4 * CHANNEL_COUNT;
 constexpr uint16_t PATTERN_BYTES = ROWS_PER_PATTERN * ROW_BYTES;
+// The longest sample, in bytes, that the 16-bit length and the loader's staging buffer hold.
+constexpr uint32_t LONGEST_SAMPLE = 65534;
 
 // The header: the title, 31 sample records, the song length, the restart position, the order
 // list and the signature.

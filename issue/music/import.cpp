@@ -162,9 +162,10 @@ ImportResult import_module(const std::vector<uint8_t>& in, size_t room) {
         const auto& s = f.slots[i];
         Sample& d = m.samples[i];
         d.name = s.name;
-        if (s.length_words >= 32768)
+        if (2u * s.length_words > music::LONGEST_SAMPLE)
             throw ImportError(slot_name(i) + " is " + std::to_string(2 * s.length_words) +
-                              " bytes long; the player loads samples of at most 65534 bytes");
+                              " bytes long; the player loads samples of at most " +
+                              std::to_string(music::LONGEST_SAMPLE) + " bytes");
         if (s.finetune > 15)
             throw ImportError(slot_name(i) + " has finetune byte " + std::to_string(s.finetune) +
                               " (0..15 expected)");

@@ -56,8 +56,9 @@ std::vector<uint8_t> write_module(const Module& m) {
     put_text(out, 0, m.title, music::TITLE_BYTES);
     for (int i = 0; i < music::SAMPLE_SLOTS; ++i) {
         const Sample& s = m.samples[i];
-        if (s.data.size() % 2 != 0 || s.data.size() > 65534)
-            throw std::invalid_argument("sample '" + s.name + "' must be an even length <= 65534");
+        if (s.data.size() % 2 != 0 || s.data.size() > music::LONGEST_SAMPLE)
+            throw std::invalid_argument("sample '" + s.name + "' must be an even length <= " +
+                                        std::to_string(music::LONGEST_SAMPLE));
         if (!s.data.empty() && s.data.size() <= 4)
             throw std::invalid_argument("sample '" + s.name + "' is 1 or 2 words long");
         if (s.loop_start % 2 || s.loop_length % 2 || s.loop_start + s.loop_length > s.data.size())
