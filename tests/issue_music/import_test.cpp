@@ -228,8 +228,7 @@ TEST(Import, WritesOutPatternDelaysAndLoopsInTheTrackersOrder) {
     m.at(0, 40, 3) = {0, 0, 0xD, 0x16};  // on to row 16 of position 1
     m.at(1, 20, 1) = {0, 0, 0xE, 0xE1};
     m.at(1, 30, 0).effect = 0xB, m.at(1, 30, 0).param = 2;
-    const FourChannel in = m;
-    const ImportResult r = import_module(in.bytes());
+    const ImportResult r = import_module(m.bytes());
     EXPECT_TRUE(has_note(r, "2 pattern delays and 1 pattern loop written out as the rows they play"));
     EXPECT_TRUE(has_note(r, "plays fully"));
     const ModuleFile out = wide(r);
@@ -237,10 +236,9 @@ TEST(Import, WritesOutPatternDelaysAndLoopsInTheTrackersOrder) {
     EXPECT_EQ((Cell{0, 0, 0xA, 0x03}), out.cell(out.orders[0], 2, 1));
     EXPECT_EQ(Cell{}, out.cell(out.orders[0], 2, 3));
     EXPECT_EQ(Cell{}, out.cell(out.orders[0], 3, 0));
-    EXPECT_EQ(in.patterns[0][2 * 4], out.cell(out.orders[0], 4, 0));
+    EXPECT_EQ(m.patterns[0][2 * 4], out.cell(out.orders[0], 4, 0));
     int loops_in = 0, loops_out = 0;
-    const FourChannel copy = in;
-    const std::vector<uint8_t> in_bytes = copy.bytes();
+    const std::vector<uint8_t> in_bytes = m.bytes();
     const ModuleFile original =
         read_module_file(in_bytes.data(), in_bytes.size(), 4, SlotRule::standard);
     const auto expected = rows_heard(original, &loops_in);
@@ -275,8 +273,7 @@ TEST(Import, WrittenOutSongsPlayTheOriginalsRows) {
             m.at(static_cast<int>(next(2)), static_cast<int>(next(64)), static_cast<int>(next(4))) =
                 {0, 0, effect, param};
         }
-        const FourChannel in = m;
-        const std::vector<uint8_t> bytes = in.bytes();
+        const std::vector<uint8_t> bytes = m.bytes();
         const ImportResult r = import_module(bytes);
         if (!has_note(r, "written out as the rows they play")) continue;
         ++written;
@@ -294,8 +291,7 @@ TEST(Import, BreaksPastTheLastRowGoToRowZero) {
     m.at(0, 10, 1) = {0, 0, 0xD, 0x70};
     m.at(0, 11, 1) = {0, 0, 0xD, 0x5F};
     m.at(1, 12, 1) = {0, 0, 0xD, 0x63};
-    const FourChannel in = m;
-    const ImportResult r = import_module(in.bytes());
+    const ImportResult r = import_module(m.bytes());
     EXPECT_TRUE(has_note(r, "2 pattern breaks to rows past 63 made breaks to row 0"));
     const ModuleFile out = wide(r);
     EXPECT_EQ((Cell{0, 0, 0xD, 0x00}), out.cell(0, 10, 1));
@@ -324,8 +320,7 @@ TEST(Import, KeepsDelaysAndLoopsThatDoNotFitAsTheyAre) {
             m.at(p, 0, 1) = {1, 428, 0xC, static_cast<uint8_t>(p)};
             m.at(p, 63, 0) = {1, music::PERIOD_TABLE[0][p % 36], 0xC, static_cast<uint8_t>(p)};
         }
-        const FourChannel in = m;
-        const ImportResult r = import_module(in.bytes());
+        const ImportResult r = import_module(m.bytes());
         EXPECT_TRUE(has_note(r, std::string("pattern delays left as they are, as written out "
                                             "they would take ") + c.note))
             << testing::PrintToString(r.notes);
@@ -336,21 +331,19 @@ TEST(Import, KeepsDelaysAndLoopsThatDoNotFitAsTheyAre) {
     // Where the song goes, the written-out song must fit as well.
     FourChannel m = plain();
     m.at(0, 0, 3) = {0, 0, 0xE, 0xE1};
-    const FourChannel in = m;
-    const size_t kept = import_module(in.bytes(), 0).module.size();
-    const ImportResult r = import_module(in.bytes(), kept + 2047);
+    const size_t kept = import_module(m.bytes(), 0).module.size();
+    const ImportResult r = import_module(m.bytes(), kept + 2047);
     EXPECT_EQ(kept, r.module.size());
     EXPECT_TRUE(has_note(r, "bytes, more than the song's room of " + std::to_string(kept + 2047)))
         << testing::PrintToString(r.notes);
-    EXPECT_GT(import_module(in.bytes(), kept + 2048).module.size(), kept);
+    EXPECT_GT(import_module(m.bytes(), kept + 2048).module.size(), kept);
 }
 
 TEST(Import, SaysWhatIsHeardOfJumpsPastTheEndAndSubSongs) {
     FourChannel m = plain();
     m.orders = {0, 1, 0, 1, 1};
     m.at(1, 5, 3) = {0, 0, 0xB, 0x00};  // positions 2.. are a song of their own
-    const FourChannel in = m;
-    const ImportResult r = import_module(in.bytes());
+    const ImportResult r = import_module(m.bytes());
     EXPECT_TRUE(has_note(r, "order positions 2..4 are never reached from the start (in a "
                             "tracker, a sub-song of their own): the magazine plays positions 0, "
                             "1 and then again from position 0"))
@@ -358,8 +351,7 @@ TEST(Import, SaysWhatIsHeardOfJumpsPastTheEndAndSubSongs) {
     FourChannel past = plain();
     past.restart = 1;
     past.at(0, 7, 2) = {0, 0, 0xB, 0x09};
-    const FourChannel in2 = past;
-    EXPECT_TRUE(has_note(import_module(in2.bytes()),
+    EXPECT_TRUE(has_note(import_module(past.bytes()),
                          "1 position jump past the song's end (2 order positions); the "
                          "magazine goes on from position 1 there"));
 }
