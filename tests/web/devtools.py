@@ -136,10 +136,10 @@ class Chromium:
                             ' return [r.x + r.width / 2, r.y + r.height / 2]; })()')
         self.click(*box)
 
-    def screenshot(self, path, width, height):
-        """The page's top-left width x height CSS pixels as a PNG file."""
+    def screenshot(self, path, width, height, x=0, y=0):
+        """width x height CSS pixels of the page from (x, y) on, as a PNG file."""
         data = self.call('Page.captureScreenshot', format='png',
-                         clip={'x': 0, 'y': 0, 'width': width, 'height': height, 'scale': 1})['data']
+                         clip={'x': x, 'y': y, 'width': width, 'height': height, 'scale': 1})['data']
         with open(path, 'wb') as f:
             f.write(base64.b64decode(data))
 

@@ -2,9 +2,11 @@
 
   page_test.py SITE_DIR NATIVE_BUILD_DIR
 
-A scripted run in the page shows the intro, the menu with an item lit, a reader page and the
-vote form with the headless host's pixels, and saves a vote that comes back as the headless
-host's file; a run by keys gives sound after a song key, and Esc reaches the program."""
+A scripted run in the page (with the issue from another folder) shows the intro, the menu with
+an item lit, the vote form and a reader page with the headless host's pixels, and saves a vote
+that comes back as the headless host's file. By hand: sound after a song key, a screenshot,
+the mouse moving the menu's highlight, and Esc reaching the program past the mouse capture,
+in the page and in full screen."""
 
 import functools
 import http.server
@@ -39,14 +41,14 @@ def ppm(png_path):
 
 
 class Site:
-    """The site and the test's scripts, served on a loopback port."""
+    """The site, and the test's own files (name in the site: path), served on a loopback port."""
 
-    def __init__(self, scripts):
+    def __init__(self, extra):
         class Handler(http.server.SimpleHTTPRequestHandler):
             def translate_path(self, path):
                 name = path.split('?', 1)[0].lstrip('/')
-                if name in scripts:
-                    return scripts[name]
+                if name in extra:
+                    return extra[name]
                 return super().translate_path(path)
 
             def log_message(self, *args):
@@ -80,7 +82,8 @@ class PageTest(unittest.TestCase):
         env = dict(os.environ, MAGAZINE_HOST='headless', MAGAZINE_SCRIPT=cls.script)
         subprocess.run([os.path.join(NATIVE, 'shell', 'magazine')], cwd=cls.headless, env=env,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
-        cls.site = Site({'screens.txt': cls.script})
+        issue = {f'elsewhere/kor00{i}.dat': os.path.join(cls.headless, f'kor00{i}.dat') for i in range(1, 6)}
+        cls.site = Site({'screens.txt': cls.script, **issue})
         cls.downloads = os.path.join(work, 'downloads')
         os.mkdir(cls.downloads)
         cls.browser = Chromium()
@@ -97,7 +100,7 @@ class PageTest(unittest.TestCase):
 
     def test_scripted_run_shows_the_headless_screens_and_saves_its_vote(self):
         b = self.browser
-        b.navigate(self.site.url + 'index.html?script=screens.txt&scale=1')
+        b.navigate(self.site.url + 'index.html?script=screens.txt&scale=1&issue=elsewhere/')
         files = dict(b.downloads(len(SHOTS) + 1, timeout=90))
         for shot in SHOTS:
             with self.subTest(shot=shot):
@@ -133,8 +136,9 @@ class PageTest(unittest.TestCase):
 
     def leave_menu_by_esc_with_the_mouse_captured(self):
         b = self.browser
-        b.click_element('screen')
-        b.wait_for('document.pointerLockElement !== null', timeout=5)
+        if not b.evaluate('document.pointerLockElement !== null'):
+            b.click_element('screen')
+            b.wait_for('document.pointerLockElement !== null', timeout=5)
         b.tap('Escape', 'Escape', 27)
         # The end screen comes and stays until a key.
         b.wait_for('korvane.screenSize() === "640x400"', timeout=10)
@@ -143,7 +147,7 @@ class PageTest(unittest.TestCase):
         b.tap('KeyK', 'k', 75)
         b.wait_for('korvane.ended()', timeout=5)
 
-    def test_keys_give_sound_and_esc_reaches_the_program_past_the_mouse_capture(self):
+    def test_by_hand_sound_after_a_song_key_screenshot_mouse_and_esc_past_the_capture(self):
         b = self.browser
         intro_ms = self.start_to_menu()
         print(f'the intro on the canvas {intro_ms:.0f} ms after the page began to load')
@@ -158,6 +162,19 @@ class PageTest(unittest.TestCase):
         self.assertTrue(name.endswith('.png'))
         self.assertTrue(ppm(self.downloaded(guid)).startswith(b'P6\n640 480\n'))
         self.assertTrue(b.evaluate('korvane.soundRuns()'))
+        # The mouse, once captured, moves the menu's highlight down three items as the script's
+        # motion does (a pixel is two mickeys down at this scale).
+        x, y = b.evaluate('(() => { const r = document.getElementById("screen").getBoundingClientRect();'
+                          ' return [r.x, r.y]; })()')
+        b.click(x + 320, y + 240)
+        b.wait_for('document.pointerLockElement !== null', timeout=5)
+        for step in range(1, 4):
+            b.call('Input.dispatchMouseEvent', type='mouseMoved', x=x + 320, y=y + 240 + step)
+            time.sleep(0.15)
+        time.sleep(0.3)
+        shown = os.path.join(self.work.name, 'menu_by_mouse.png')
+        b.screenshot(shown, 640, 480, x, y)
+        self.assertEqual(ppm(shown), ppm(os.path.join(self.headless, 'menu.png')))
         # The browser takes Esc to end the capture; the page passes it on.
         self.leave_menu_by_esc_with_the_mouse_captured()
         self.assertIsNone(b.evaluate('document.pointerLockElement'))
@@ -165,7 +182,7 @@ class PageTest(unittest.TestCase):
     def test_esc_in_full_screen_keeps_the_mouse_and_reaches_the_program(self):
         b = self.browser
         self.start_to_menu()
-        b.click_element('fullscreen')
+        b.tap('Enter', 'Enter', 13, modifiers=1)  # Alt+Enter
         b.wait_for('document.fullscreenElement !== null', timeout=5)
         self.leave_menu_by_esc_with_the_mouse_captured()
         self.assertIsNotNone(b.evaluate('document.fullscreenElement'))
