@@ -17,13 +17,23 @@ platform::MachineProfile card_profile() {
 
 OfflineSong::OfflineSong(const std::filesystem::path& dir,
                          const std::function<void(platform::Pc&)>& before_card)
-    : pc_(std::make_unique<platform::Pc>(host_, card_profile(), dir,
-                                         std::vector<std::string>{})),
-      music_(*pc_) {
-    pc_->resize_program_memory(PROGRAM_PARAGRAPHS);
+    : own_pc_(std::make_unique<platform::Pc>(host_, card_profile(), dir,
+                                             std::vector<std::string>{})),
+      pc_(*own_pc_),
+      music_(pc_) {
+    set_up(before_card);
+}
+
+OfflineSong::OfflineSong(platform::Pc& pc, const std::function<void(platform::Pc&)>& before_card)
+    : pc_(pc), music_(pc_) {
+    set_up(before_card);
+}
+
+void OfflineSong::set_up(const std::function<void(platform::Pc&)>& before_card) {
+    pc_.resize_program_memory(PROGRAM_PARAGRAPHS);
     music_.available = true;
     music_.card_port = CARD_PORT;
-    if (before_card) before_card(*pc_);
+    if (before_card) before_card(pc_);
     init_card(music_, CARD_PORT);
 }
 

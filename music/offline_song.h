@@ -25,6 +25,11 @@ public:
     // the new PC before the card is set up (a test puts a recorder over the card's ports).
     explicit OfflineSong(const std::filesystem::path& dir,
                          const std::function<void(platform::Pc&)>& before_card = {});
+    // The same on a PC of the caller's, which outlives the song (a fuzz target's, reset for
+    // each song): the song goes to the card of its profile, or to a device that before_card
+    // puts on the card's ports.
+    explicit OfflineSong(platform::Pc& pc,
+                         const std::function<void(platform::Pc&)>& before_card = {});
     // Stops what start began and frees what load loaded.
     ~OfflineSong();
     OfflineSong(const OfflineSong&) = delete;
@@ -36,9 +41,9 @@ public:
     void start();
     // The next frames of the card's output, 48 kHz stereo, with the timer interrupts that
     // fall within them.
-    void render(int16_t* stereo, size_t frames) { pc_->render_audio(stereo, frames); }
+    void render(int16_t* stereo, size_t frames) { pc_.render_audio(stereo, frames); }
 
-    platform::Pc& pc() { return *pc_; }
+    platform::Pc& pc() { return pc_; }
     Music& music() { return music_; }
 
 private:
@@ -47,8 +52,11 @@ private:
         void retrace(platform::Pc&) override {}
     };
 
+    void set_up(const std::function<void(platform::Pc&)>& before_card);
+
     SilentHost host_;
-    std::unique_ptr<platform::Pc> pc_;
+    std::unique_ptr<platform::Pc> own_pc_;
+    platform::Pc& pc_;
     Music music_;
     bool loaded_ = false, started_ = false;
 };
