@@ -14,7 +14,8 @@
 
 namespace {
 
-constexpr int SECONDS = 300;  // as long as a listening of the song, so that its loading counts little
+// As long as a listening of the song, so that its loading counts little.
+constexpr int SECONDS = 300;
 constexpr size_t CHUNK_FRAMES = platform::AUDIO_RATE / 100;  // songrender's 10 ms
 
 double cpu_seconds() {

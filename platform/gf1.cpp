@@ -339,8 +339,7 @@ void Gf1::mix(int16_t* stereo, size_t frames) {
     while (frames > 0) {
         const size_t n = std::min(frames, MIX_BLOCK);
         alignas(32) float left[MIX_BLOCK], right[MIX_BLOCK];
-        std::memset(left, 0, n * sizeof(float));
-        std::memset(right, 0, n * sizeof(float));
+        gf1_mixer::clear_sums(left, right, n);
         {
             std::lock_guard<std::mutex> guard(lock_);
             const bool running = reset_ & RESET_RUN;

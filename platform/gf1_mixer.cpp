@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/untraced.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define GF1_X86 1
@@ -24,8 +26,9 @@ inline int32_t interpolated(const uint8_t* memory, uint64_t position) {
     return s0 * 65536 + (s1 - s0) * fraction;
 }
 
-void voice_plain(const uint8_t* memory, uint64_t position, uint64_t step, float gain,
-                 float pan_left, float pan_right, float* left, float* right, size_t frames) {
+UNTRACED void voice_plain(const uint8_t* memory, uint64_t position, uint64_t step, float gain,
+                          float pan_left, float pan_right, float* left, float* right,
+                          size_t frames) {
     for (size_t i = 0; i < frames; ++i) {
         const float sample = static_cast<float>(interpolated(memory, position)) * gain;
         left[i] += sample * pan_left;
@@ -43,8 +46,8 @@ inline int16_t output_frame(float sum, float scale, float pole, float& in, float
     return static_cast<int16_t>(std::clamp(y, -32768.0f, 32767.0f));
 }
 
-void output_plain(const float* left, const float* right, size_t frames, float scale, float pole,
-                  DcBlock& dc, int16_t* stereo) {
+UNTRACED void output_plain(const float* left, const float* right, size_t frames, float scale,
+                           float pole, DcBlock& dc, int16_t* stereo) {
     for (size_t i = 0; i < frames; ++i) {
         stereo[2 * i] = output_frame(left[i], scale, pole, dc.in[0], dc.out[0]);
         stereo[2 * i + 1] = output_frame(right[i], scale, pole, dc.in[1], dc.out[1]);
@@ -54,8 +57,9 @@ void output_plain(const float* left, const float* right, size_t frames, float sc
 #ifdef GF1_X86
 
 // Four frames at a time: the samples fetched one by one, the float work on four lanes.
-void voice_sse2(const uint8_t* memory, uint64_t position, uint64_t step, float gain,
-                float pan_left, float pan_right, float* left, float* right, size_t frames) {
+UNTRACED void voice_sse2(const uint8_t* memory, uint64_t position, uint64_t step, float gain,
+                         float pan_left, float pan_right, float* left, float* right,
+                         size_t frames) {
     const __m128 gains = _mm_set1_ps(gain);
     const __m128 lefts = _mm_set1_ps(pan_left), rights = _mm_set1_ps(pan_right);
     size_t i = 0;
@@ -77,88 +81,101 @@ void voice_sse2(const uint8_t* memory, uint64_t position, uint64_t step, float g
 // register and 2, 3, 6, 7 in the other, so that one shuffle within the 128-bit halves brings
 // their high words (the addresses) and their low words (the fractions) into frame order.
 //
-// The bytes to interpolate between come into the low two bytes of each lane: when the eight
-// frames' bytes lie within 16 (a step of at most 2 samples), by a byte shuffle of 16 bytes
-// loaded once; otherwise by a gather of 32 bits at each address.
-__attribute__((target("avx2"))) void voice_avx2(const uint8_t* memory, uint64_t position,
-                                                uint64_t step, float gain, float pan_left,
-                                                float pan_right, float* left, float* right,
-                                                size_t frames) {
-    size_t i = 0;
-    if (frames >= 8) {
-        const uint64_t p = position, d = step;
-        __m256i a = _mm256_setr_epi64x(static_cast<long long>(p), static_cast<long long>(p + d),
-                                       static_cast<long long>(p + 4 * d),
-                                       static_cast<long long>(p + 5 * d));
-        __m256i b = _mm256_setr_epi64x(
-            static_cast<long long>(p + 2 * d), static_cast<long long>(p + 3 * d),
-            static_cast<long long>(p + 6 * d), static_cast<long long>(p + 7 * d));
-        const __m256i advance = _mm256_set1_epi64x(static_cast<long long>(8 * d));
-        const __m256i mask = _mm256_set1_epi32(static_cast<int>(ADDRESS_MASK));
-        const __m256 gains = _mm256_set1_ps(gain);
-        const __m256 lefts = _mm256_set1_ps(pan_left), rights = _mm256_set1_ps(pan_right);
-        const bool backward = d >> 63;
-        const uint64_t magnitude = backward ? 0 - d : d;
-        const size_t groups = frames / 8;
-        const uint64_t last = p + (8 * groups - 1) * d;
-        // The shuffle needs every group's bytes in one run of 16, in memory order without the
-        // address wrapping round.
-        const bool near = magnitude <= (uint64_t{2} << 32) && (p >> 32) <= ADDRESS_MASK &&
-                          (last >> 32) <= ADDRESS_MASK;
-        // Control for a lane at r bytes from the group's lowest address: bytes r and r + 1 into
-        // the lane's low two bytes, zeros above.
-        const __m256i spread = _mm256_set1_epi32(0x0101);
-        const __m256i control_base = _mm256_set1_epi32(static_cast<int>(0x80800100u));
-        const uint64_t lowest_frame = backward ? 7 * d : 0;
-        uint64_t group = p;  // the position of the group's first frame
-        for (; i + 8 <= frames; i += 8) {
-            const __m256 af = _mm256_castsi256_ps(a), bf = _mm256_castsi256_ps(b);
-            const __m256i high = _mm256_castps_si256(_mm256_shuffle_ps(af, bf, 0xDD));
-            const __m256i low = _mm256_castps_si256(_mm256_shuffle_ps(af, bf, 0x88));
-            const __m256i address = _mm256_and_si256(high, mask);
-            __m256i bytes;
-            if (near) {
-                // the group's lowest address: its first frame's, or going backward its last's
-                const uint32_t lowest = static_cast<uint32_t>((group + lowest_frame) >> 32);
-                const __m256i run = _mm256_broadcastsi128_si256(
-                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(memory + lowest)));
-                const __m256i offset =
-                    _mm256_sub_epi32(address, _mm256_set1_epi32(static_cast<int>(lowest)));
-                bytes = _mm256_shuffle_epi8(
-                    run, _mm256_add_epi32(_mm256_mullo_epi16(offset, spread), control_base));
-            } else {
-                bytes =
-                    _mm256_i32gather_epi32(reinterpret_cast<const int*>(memory), address, 1);
-            }
-            const __m256i first = _mm256_slli_epi32(bytes, 24);
-            const __m256i s0 = _mm256_srai_epi32(first, 24);
-            const __m256i s1 = _mm256_srai_epi32(_mm256_slli_epi32(bytes, 16), 24);
-            const __m256 fraction = _mm256_cvtepi32_ps(_mm256_srli_epi32(low, 16));
-            const __m256 sum = _mm256_add_ps(
-                _mm256_cvtepi32_ps(_mm256_srai_epi32(first, 8)),  // s0 x 65536
-                _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(s1, s0)), fraction));
-            const __m256 sample = _mm256_mul_ps(sum, gains);
-            _mm256_storeu_ps(left + i,
-                             _mm256_add_ps(_mm256_loadu_ps(left + i), _mm256_mul_ps(sample, lefts)));
-            _mm256_storeu_ps(right + i, _mm256_add_ps(_mm256_loadu_ps(right + i),
-                                                      _mm256_mul_ps(sample, rights)));
-            a = _mm256_add_epi64(a, advance);
-            b = _mm256_add_epi64(b, advance);
-            group += 8 * d;
+// The two bytes to interpolate between come into the high half of each lane: when the eight
+// frames' bytes lie within 16 bytes in memory order (NEAR: a step of at most 2 samples and no
+// wrapping of the address), by a byte shuffle of 16 bytes loaded once; otherwise by a gather of
+// 32 bits at each address. The interpolation is then taken in whole numbers, exactly.
+template <bool NEAR>
+__attribute__((target("avx2"), always_inline)) inline void voice_avx2_groups(
+    const uint8_t* memory, uint64_t position, uint64_t step, float gain, float pan_left,
+    float pan_right, float* left, float* right, size_t groups) {
+    const uint64_t p = position, d = step;
+    __m256i a = _mm256_setr_epi64x(static_cast<long long>(p), static_cast<long long>(p + d),
+                                   static_cast<long long>(p + 4 * d),
+                                   static_cast<long long>(p + 5 * d));
+    __m256i b = _mm256_setr_epi64x(static_cast<long long>(p + 2 * d),
+                                   static_cast<long long>(p + 3 * d),
+                                   static_cast<long long>(p + 6 * d),
+                                   static_cast<long long>(p + 7 * d));
+    const __m256i advance = _mm256_set1_epi64x(static_cast<long long>(8 * d));
+    const __m256i mask = _mm256_set1_epi32(static_cast<int>(ADDRESS_MASK));
+    const __m256 gains = _mm256_set1_ps(gain);
+    const __m256 lefts = _mm256_set1_ps(pan_left), rights = _mm256_set1_ps(pan_right);
+    // The group's lowest address is its first frame's, or going backward its last's.
+    const bool backward = d >> 63;
+    const __m256i lowest_lane = _mm256_set1_epi32(backward ? 7 : 0);
+    const uint64_t lowest_frame = backward ? 7 * d : 0;
+    // Control for a lane at r bytes from the lowest address: bytes r and r + 1 into the lane's
+    // bytes 2 and 3, zeros below.
+    const __m256i control_base = _mm256_set1_epi32(0x01008080);
+    uint64_t group = p;  // the position of the group's first frame
+    for (size_t g = 0; g < groups; ++g, left += 8, right += 8) {
+        const __m256 af = _mm256_castsi256_ps(a), bf = _mm256_castsi256_ps(b);
+        const __m256i high = _mm256_castps_si256(_mm256_shuffle_ps(af, bf, 0xDD));
+        const __m256i low = _mm256_castps_si256(_mm256_shuffle_ps(af, bf, 0x88));
+        __m256i bytes;  // s1 x 2^24 + s0 x 2^16, s0 as an unsigned byte
+        if (NEAR) {
+            const uint32_t lowest = static_cast<uint32_t>((group + lowest_frame) >> 32);
+            const __m256i run = _mm256_broadcastsi128_si256(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(memory + lowest)));
+            const __m256i offset =
+                _mm256_sub_epi32(high, _mm256_permutevar8x32_epi32(high, lowest_lane));
+            bytes = _mm256_shuffle_epi8(
+                run, _mm256_add_epi32(_mm256_slli_epi32(_mm256_mullo_epi16(
+                                                            offset, _mm256_set1_epi32(0x0101)),
+                                                        16),
+                                      control_base));
+        } else {
+            const __m256i pairs = _mm256_i32gather_epi32(reinterpret_cast<const int*>(memory),
+                                                         _mm256_and_si256(high, mask), 1);
+            bytes = _mm256_slli_epi32(pairs, 16);
         }
-        position += i * d;
+        const __m256i first = _mm256_slli_epi32(bytes, 8);  // s0 x 2^24
+        const __m256i difference =
+            _mm256_sub_epi32(_mm256_srai_epi32(bytes, 24), _mm256_srai_epi32(first, 24));
+        const __m256i sum = _mm256_add_epi32(
+            _mm256_srai_epi32(first, 8),  // s0 x 65536
+            _mm256_mullo_epi32(difference, _mm256_srli_epi32(low, 16)));
+        const __m256 sample = _mm256_mul_ps(_mm256_cvtepi32_ps(sum), gains);
+        _mm256_storeu_ps(left, _mm256_add_ps(_mm256_loadu_ps(left), _mm256_mul_ps(sample, lefts)));
+        _mm256_storeu_ps(right,
+                         _mm256_add_ps(_mm256_loadu_ps(right), _mm256_mul_ps(sample, rights)));
+        a = _mm256_add_epi64(a, advance);
+        b = _mm256_add_epi64(b, advance);
+        group += 8 * d;
+    }
+}
+
+UNTRACED __attribute__((target("avx2"))) void voice_avx2(const uint8_t* memory,
+                                                         uint64_t position, uint64_t step,
+                                                         float gain, float pan_left,
+                                                         float pan_right, float* left,
+                                                         float* right, size_t frames) {
+    const size_t groups = frames / 8;
+    if (groups > 0) {
+        const uint64_t magnitude = step >> 63 ? 0 - step : step;
+        const uint64_t last = position + (8 * groups - 1) * step;
+        const bool near = magnitude <= (uint64_t{2} << 32) && (position >> 32) <= ADDRESS_MASK &&
+                          (last >> 32) <= ADDRESS_MASK;
+        if (near)
+            voice_avx2_groups<true>(memory, position, step, gain, pan_left, pan_right, left,
+                                    right, groups);
+        else
+            voice_avx2_groups<false>(memory, position, step, gain, pan_left, pan_right, left,
+                                     right, groups);
         // back to code without the wide registers: their upper halves cleared, as the calling
         // convention expects, so that the narrower instructions after do not wait on them
         _mm256_zeroupper();
     }
-    voice_plain(memory, position, step, gain, pan_left, pan_right, left + i, right + i,
-                frames - i);
+    const size_t done = 8 * groups;
+    voice_plain(memory, position + done * step, step, gain, pan_left, pan_right, left + done,
+                right + done, frames - done);
 }
 
 // Both sides in the two low lanes of one register, four frames per round: the high-pass runs
 // frame after frame (each output depends on the one before), the rest four frames at once.
-void output_sse2(const float* left, const float* right, size_t frames, float scale, float pole,
-                 DcBlock& dc, int16_t* stereo) {
+UNTRACED void output_sse2(const float* left, const float* right, size_t frames, float scale,
+                          float pole, DcBlock& dc, int16_t* stereo) {
     const __m128 scales = _mm_set1_ps(scale), poles = _mm_set1_ps(pole);
     const __m128 low = _mm_set1_ps(-32768.0f), high = _mm_set1_ps(32767.0f);
     __m128 in = _mm_setr_ps(dc.in[0], dc.in[1], 0, 0);
@@ -191,6 +208,19 @@ void output_sse2(const float* left, const float* right, size_t frames, float sca
 #endif
 
 }  // namespace
+
+UNTRACED void clear_sums(float* left, float* right, size_t frames) {
+#ifdef GF1_X86
+    const __m128 zero = _mm_setzero_ps();
+    for (size_t i = 0; i < frames; i += 4) {
+        _mm_storeu_ps(left + i, zero);
+        _mm_storeu_ps(right + i, zero);
+    }
+#else
+    std::fill(left, left + frames, 0.0f);
+    std::fill(right, right + frames, 0.0f);
+#endif
+}
 
 bool supported(Path path) {
     switch (path) {

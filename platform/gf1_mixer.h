@@ -35,6 +35,10 @@ struct DcBlock {
 using OutputKernel = void (*)(const float* left, const float* right, size_t frames, float scale,
                               float pole, DcBlock& dc, int16_t* stereo);
 
+// Clears the first frames of both sums, rounded up to a multiple of 4 (the arrays have room),
+// with a few wide stores: the compiler's own block clear takes longer to start than this takes.
+void clear_sums(float* left, float* right, size_t frames);
+
 enum class Path { plain, sse2, avx2 };
 
 struct Kernels {
