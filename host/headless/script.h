@@ -1,4 +1,5 @@
-// The input script of the headless host (and of the browser page): one command a line, '#' starts a comment.
+// The input script of the headless host and of the web page: one command a line, '#' starts a
+// comment.
 //   frames N            N retraces pass
 //   key NAME            press, one frame held, release
 //   down NAME / up NAME press or release a key and go on

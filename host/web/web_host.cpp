@@ -26,7 +26,7 @@ namespace {
 
 // What the page's input queue holds: three numbers an event.
 enum InputKind : int32_t {
-    KEY = 1,     // set-1 make code (bit 8: E0h prefix), 1 down / 0 up
+    KEY = 1,     // set-1 make code (bit 8: E0h prefix; 0: none), 1 down / 0 up
     MOTION = 2,  // mickeys right, mickeys down
     BUTTON = 3,  // button 0 left / 1 right, 1 down / 0 up
     SHOT = 4,    // the screenshot key or button
@@ -92,13 +92,14 @@ bool WebHost::deliver_input(platform::Pc& pc, bool to_program) {
             switch (e[0]) {
                 case KEY:
                     if (e[2]) key_down = true;
-                    if (to_program)
+                    if (to_program && (e[1] & 0xFF))  // 0: a key the PC's keyboard lacks
                         platform::send_key(pc, {static_cast<uint8_t>(e[1] & 0xFF), (e[1] & 0x100) != 0}, e[2] != 0);
                     break;
                 case MOTION:
                     if (to_program) pc.mouse_motion(e[1], e[2]);
                     break;
                 case BUTTON: {
+                    if (!to_program) break;
                     const int b = e[1] & 1;
                     if (e[2]) {
                         buttons_ |= static_cast<uint16_t>(1 << b);

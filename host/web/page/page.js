@@ -42,6 +42,8 @@
   const browserKeeps = (e) => e.code === 'F11' || e.code === 'F12' || e.ctrlKey || e.metaKey;
   const held = new Set();  // codes down on the PC
   const taken = new Set(); // host keys down: their repeats and release are not the PC's
+  let lastEscape = -Infinity;  // when the page last saw Esc go down
+  let passingEscape = false;   // an Esc the browser kept is being passed on (see below)
 
   function hostKey(e) {
     if (e.altKey && (e.code === 'Enter' || e.code === 'NumpadEnter')) {
@@ -56,6 +58,7 @@
   }
 
   function onKey(e, down) {
+    if (ended) return;
     if (down) startSound();
     if (down && e.code === 'Escape') lastEscape = performance.now();
     if (!down && e.code === 'Escape' && passingEscape) return e.preventDefault();
@@ -67,7 +70,7 @@
     if (!down && taken.delete(e.code)) return e.preventDefault();
     const code = SET1[e.code];
     if (code === undefined) {
-      if (down && ended) queue.push(KEY, 0, 1);  // any key leaves the end screen
+      if (down) queue.push(KEY, 0, 1);  // no key of the PC's, but a key: it leaves the end screen
       return;
     }
     if (!browserKeeps(e)) e.preventDefault();
@@ -112,7 +115,7 @@
   // The browser ends the capture on Esc and keeps the key to itself (outside full screen): a
   // capture lost while the page keeps its focus, with no Esc of its own, is that key, and goes on
   // to the program. A lost focus or a hidden page is no key.
-  let wasCaptured = false, lastEscape = -Infinity, passingEscape = false;
+  let wasCaptured = false;
   document.addEventListener('pointerlockchange', () => {
     if (captured()) {
       wasCaptured = true;
