@@ -1,20 +1,22 @@
 // PNG files of the screen, written with libpng (the browser's host has its own encoder).
 #include <png.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "host/screen.h"
 
 namespace host {
 
-bool write_png(const std::string& path, const Image& image) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
+namespace {
+
+// Writes the picture into f; false when libpng or the file failed. Leaves f open.
+bool write_png_to(std::FILE* f, const Image& image) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(f);
         return false;
     }
     png_init_io(png, f);
@@ -26,7 +28,28 @@ bool write_png(const std::string& path, const Image& image) {
         png_write_row(png, image.rgb.data() + static_cast<size_t>(y) * image.width * 3);
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;
+    return std::fflush(f) == 0 && !std::ferror(f);
+}
+
+bool write_and_close(std::FILE* f, const Image& image) {
+    const bool written = write_png_to(f, image);
+    return std::fclose(f) == 0 && written;
+}
+
+}  // namespace
+
+bool write_png(const std::string& path, const Image& image) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    return f && write_and_close(f, image);
+}
+
+bool write_png(int fd, const Image& image) {
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (!f) {
+        ::close(fd);
+        return false;
+    }
+    return write_and_close(f, image);
 }
 
 }  // namespace host

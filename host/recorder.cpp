@@ -1,7 +1,6 @@
 #include "host/recorder.h"
 
 #include "host/wav.h"
-#include "platform/pc.h"
 
 namespace host {
 
@@ -9,9 +8,8 @@ Recorder::Recorder() = default;
 
 Recorder::~Recorder() { stop(); }
 
-bool Recorder::start(const std::string& path) {
+bool Recorder::start(std::unique_ptr<WavWriter> wav) {
     stop();
-    auto wav = std::make_unique<WavWriter>(path, platform::AUDIO_RATE);
     if (!wav->ok()) return false;
     wav_ = std::move(wav);
     recording_ = true;

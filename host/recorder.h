@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <vector>
 
 namespace host {
@@ -22,9 +21,9 @@ public:
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
 
-    // Starts recording into a new file at path (replacing one of the name). False when the
-    // file cannot be written; nothing is recorded then.
-    bool start(const std::string& path);
+    // Starts recording into the writer's file. False when its file is not open; nothing is
+    // recorded then.
+    bool start(std::unique_ptr<WavWriter> wav);
     // Writes what is left and closes the file. Nothing happens when no recording runs.
     void stop();
     bool recording() const { return recording_.load(std::memory_order_relaxed); }

@@ -12,6 +12,7 @@
 #include "host/issue_folder.h"
 #include "host/screen.h"
 #include "host/sdl/sdl_host.h"
+#include "host/stop_signals.h"
 #include "platform/host.h"
 #include "version.h"
 
@@ -37,7 +38,9 @@ void print_help(const char* name) {
                  "  Alt+Enter  fullscreen      Ctrl+F5   screenshot (PNG in the current directory)\n"
                  "  Ctrl+F6    start/stop recording the sound to a WAV file\n"
                  "  Ctrl+F10   release the captured mouse (a click captures it)\n"
-                 "  Closing the window ends the program with exit code 0.\n";
+                 "  Closing the window ends the program with exit code 0.\n"
+                 "Ctrl+C or another signal that asks a program to end (SIGINT, SIGTERM, SIGHUP, SIGQUIT)\n"
+                 "finishes the files it writes and ends it with exit code 128 + the signal's number.\n";
 }
 
 std::string read_file(const char* path, bool& ok) {
@@ -92,6 +95,7 @@ int run_program(const char* program_name, int argc, char** argv, Program program
             return 0;
         }
     }
+    catch_stop_signals();
     platform::MachineProfile profile;
     std::unique_ptr<platform::Host> host;
     try {
@@ -105,7 +109,10 @@ int run_program(const char* program_name, int argc, char** argv, Program program
     const IssueFolder issue = find_issue_folder(start, std::getenv("MAGAZINE_ISSUE"), running_program());
     platform::Pc pc(*host, profile, start, dos_environment(profile, host_ultrasnd(profile)));
     pc.read_through(issue.folder);
-    const RunEnd end = run_on(pc, *host, program);
+    RunEnd end = run_on(pc, *host, program);
+    // A stop signal ends the run as the shell reports a process the signal ended, also when it
+    // came while the host finished (a text screen left up waits for a key).
+    if (const int signal = stop_signal()) end.code = 128 + signal;
     if (!end.message.empty()) std::cerr << program_name << ": " << end.message << "\n";
     // A stored text screen left on display at the end (the end screen) stays readable in the
     // terminal above the prompt, as it stayed on the PC's monitor: the rows above the cursor.

@@ -91,7 +91,7 @@ void screen_signature(const platform::Pc& pc, uint64_t frame, std::vector<uint8_
                             static_cast<uint8_t>((frame / 16) % 2)};
     out.insert(out.end(), head, head + sizeof head);
     if (pc.video_mode() == VideoMode::text) {
-        const uint8_t* text = const_cast<platform::Pc&>(pc).text_memory();
+        const uint8_t* text = pc.text_memory();
         out.insert(out.end(), text, text + platform::TEXT_MEMORY_BYTES);
         return;
     }

@@ -50,5 +50,7 @@ std::string text_dump(const platform::Pc& pc);
 std::string ansi_dump(const platform::Pc& pc, int rows);
 
 bool write_png(const std::string& path, const Image& image);
+// The same into an open file, which it closes.
+bool write_png(int fd, const Image& image);
 
 }  // namespace host

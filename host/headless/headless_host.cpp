@@ -4,6 +4,8 @@
 #include <iostream>
 
 #include "host/screen.h"
+#include "host/stop_signals.h"
+#include "host/wav.h"
 #include "platform/pc.h"
 
 namespace host {
@@ -14,7 +16,7 @@ HeadlessHost::HeadlessHost(std::vector<ScriptCommand> script, std::filesystem::p
                            std::string wav_path)
     : script_(std::move(script), [this](Pc& pc, const std::string& name) { shot(pc, name); }),
       shots_(std::move(shots_dir)) {
-    if (!wav_path.empty()) sound_file_ok_ = sound_.start(wav_path);
+    if (!wav_path.empty()) sound_file_ok_ = sound_.start(std::make_unique<WavWriter>(wav_path, platform::AUDIO_RATE));
 }
 
 HeadlessHost::~HeadlessHost() = default;
@@ -22,6 +24,7 @@ HeadlessHost::~HeadlessHost() = default;
 bool HeadlessHost::sound_file_ok() const { return sound_file_ok_; }
 
 void HeadlessHost::retrace(Pc& pc) {
+    end_run_on_stop_signal();
     // One frame of emulated time: the timer and the sound chip run for its samples.
     audio_.advance(pc);
     sound_.add(audio_.samples().data(), audio_.frames());

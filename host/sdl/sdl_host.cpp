@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <iostream>
 #include <set>
@@ -15,9 +17,12 @@
 #include <vector>
 
 #include "host/frame_audio.h"
+#include "host/new_file.h"
 #include "host/recorder.h"
 #include "host/screen.h"
 #include "host/sdl/key_map.h"
+#include "host/stop_signals.h"
+#include "host/wav.h"
 #include "platform/keyboard.h"
 #include "platform/pc.h"
 
@@ -105,7 +110,7 @@ public:
         stop_recording();
         // A text screen with something on it stays up, as it stayed on the PC's monitor, until a
         // key is pressed or the window is closed.
-        if (quit_ || !text_left_on_screen(pc)) return;
+        if (quit_ || stop_signal() || !text_left_on_screen(pc)) return;
         try {
             // The PC is stopped; the monitor's own frames keep the cursor blinking.
             for (uint64_t frame = pc.frame_count();; ++frame) {
@@ -148,6 +153,7 @@ private:
 
     // Delivers the window's events. Returns true when a key was pressed (for finish).
     bool pump(platform::Pc& pc, bool any_key_ends) {
+        end_run_on_stop_signal();
         SDL_Event e;
         bool key_pressed = false;
         while (SDL_PollEvent(&e)) {
@@ -272,8 +278,16 @@ private:
     void screenshot(platform::Pc& pc) {
         Image image;
         render_screen(pc, image);
-        const std::string name = stamp_name("png");
-        if (write_png(name, image)) std::cerr << name_ << ": screenshot " << name << "\n";
+        const NewFile file = create_new_file(stamp(), "png");
+        if (file.fd < 0) {
+            std::cerr << name_ << ": no screenshot: cannot create " << file.name << ": " << file.error << "\n";
+        } else if (errno = 0; !write_png(file.fd, image)) {
+            const std::string why = errno ? std::strerror(errno) : "the picture could not be written";
+            ::unlink(file.name.c_str());  // no half picture is left
+            std::cerr << name_ << ": no screenshot: cannot write " << file.name << ": " << why << "\n";
+        } else {
+            std::cerr << name_ << ": screenshot " << file.name << "\n";
+        }
     }
 
     void toggle_recording(platform::Pc&) {
@@ -285,17 +299,26 @@ private:
         if (!fullscreen_) capture(false);
     }
 
-    static std::string stamp_name(const char* extension) {
+    // The name of a screenshot or recording made now, without its extension.
+    static std::string stamp() {
         char buf[64];
         std::time_t t = std::time(nullptr);
         std::strftime(buf, sizeof buf, "korvane-%Y%m%d-%H%M%S", std::localtime(&t));
-        return std::string(buf) + "." + extension;
+        return buf;
     }
 
     void start_recording() {
-        const std::string name = stamp_name("wav");
-        if (!recorder_.start(name)) return;
-        std::cerr << name_ << ": recording the sound to " << name << "\n";
+        const NewFile file = create_new_file(stamp(), "wav");
+        if (file.fd < 0) {
+            std::cerr << name_ << ": no recording: cannot create " << file.name << ": " << file.error << "\n";
+            return;
+        }
+        if (!recorder_.start(std::make_unique<WavWriter>(file.fd, platform::AUDIO_RATE))) {
+            ::unlink(file.name.c_str());
+            std::cerr << name_ << ": no recording: cannot write " << file.name << "\n";
+            return;
+        }
+        std::cerr << name_ << ": recording the sound to " << file.name << "\n";
     }
 
     void stop_recording() {
@@ -355,6 +378,8 @@ private:
 }  // namespace
 
 std::unique_ptr<platform::Host> make_sdl_host(const std::string& program_name, std::string& error) {
+    // The stop signals are the run's to handle (see stop_signals.h), not a close of the window.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     int init;
     {
         QuietStderr quiet;

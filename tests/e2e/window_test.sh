@@ -19,16 +19,7 @@ done
 
 work=$(mktemp -d /tmp/korvane-window.XXXXXX)
 . "$(dirname "$0")/x_session.sh"
-cleanup() {
-    x_stop
-    if [ "${keep_work:-0}" = 1 ]; then echo "pictures kept in $work"; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    keep_work=1
-    exit 1
-}
+trap x_cleanup EXIT
 
 mkdir -p "$work/window" "$work/headless"
 cp "$build"/data/kor00[1-5].dat "$work/window/"

@@ -1,6 +1,6 @@
-# An X server without a screen with the magazine's window on it, for the window test and the
+# An X server without a screen with the magazine's window on it, for the window tests and the
 # measurements. Sourced; the caller sets `work` (a scratch folder) and `build` (the build folder)
-# and calls x_stop when it ends.
+# and calls x_stop when it ends (x_cleanup does, for a test).
 
 xvfb_pid='' magazine_pid='' window=''
 
@@ -72,4 +72,17 @@ x_stop() {
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
     magazine_pid='' xvfb_pid=''
+}
+
+# x_cleanup: the end of a test: x_stop, and the scratch folder removed unless a failure kept it.
+x_cleanup() {
+    x_stop
+    if [ "${keep_work:-0}" = 1 ]; then echo "files kept in $work"; else rm -rf "$work"; fi
+}
+
+# fail MESSAGE: the test failed; its scratch folder is kept.
+fail() {
+    echo "FAIL: $*"
+    keep_work=1
+    exit 1
 }

@@ -1,19 +1,25 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <sndfile.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <fstream>
 #include <set>
-#include <sndfile.h>
 #include <thread>
 
 #include "host/headless/script.h"
+#include "host/new_file.h"
 #include "host/recorder.h"
 #include "host/run.h"
 #include "host/screen.h"
 #include "host/sdl/key_map.h"
 #include "host/sdl/sdl_host.h"
+#include "host/wav.h"
 #include "tests/support/test_pc.h"
 
 namespace {
@@ -31,6 +37,35 @@ Result run_magazine(const std::filesystem::path& dir, const std::string& setting
     std::ifstream in(dir / "err.txt");
     std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return {WEXITSTATUS(status), err};
+}
+
+// SDL's window and sound drivers that go nowhere, while it lives.
+struct DummyDrivers {
+    DummyDrivers() {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    ~DummyDrivers() {
+        unsetenv("SDL_VIDEODRIVER");
+        unsetenv("SDL_AUDIODRIVER");
+    }
+};
+
+// Runs in dir as its current folder while it lives.
+class InFolder {
+public:
+    explicit InFolder(const std::filesystem::path& dir) : here_(std::filesystem::current_path()) {
+        std::filesystem::current_path(dir);
+    }
+    ~InFolder() { std::filesystem::current_path(here_); }
+
+private:
+    std::filesystem::path here_;
+};
+
+std::string read_text(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace
@@ -113,14 +148,7 @@ TEST(Screen, TextModesUseTheirCharacterSets) {
 TEST(WindowHost, HostKeysNeverReachTheProgram) {
     // The window's own keys (here Ctrl+F10, let go of the mouse) are taken whole, their
     // release too: the keyboard port shows only the Ctrl that the program saw.
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    struct Unset {
-        ~Unset() {
-            unsetenv("SDL_VIDEODRIVER");
-            unsetenv("SDL_AUDIODRIVER");
-        }
-    } unset;
+    const DummyDrivers drivers;
     std::string error;
     std::unique_ptr<platform::Host> window = host::make_sdl_host("test", error);
     ASSERT_TRUE(window) << error;
@@ -240,7 +268,7 @@ TEST(Recorder, EverySampleAddedFromAnotherThreadReachesTheFile) {
     host::Recorder recorder;
     std::vector<int16_t> block(2 * 100, 7);
     recorder.add(block.data(), 100);  // before the recording: dropped
-    ASSERT_TRUE(recorder.start(path));
+    ASSERT_TRUE(recorder.start(std::make_unique<host::WavWriter>(path, 48000)));
     std::thread audio([&] {
         for (int i = 0; i < 500; ++i) recorder.add(block.data(), 100);
     });
@@ -257,4 +285,88 @@ TEST(Recorder, EverySampleAddedFromAnotherThreadReachesTheFile) {
     EXPECT_EQ(2, info.channels);
     EXPECT_EQ(48000, info.samplerate);
     sf_close(f);
+}
+
+TEST(NewFile, ATakenNameOrALinkPlantedUnderItGetsTheNextCounterAndNothingIsFollowed) {
+    test_support::TempDir dir;
+    InFolder in(dir.path());
+    std::ofstream("outside.txt") << "keep";
+    std::filesystem::create_symlink("outside.txt", "shot.png");
+    std::ofstream("shot-2.png") << "older";
+    std::filesystem::create_symlink("nowhere.txt", "shot-3.png");  // a link to nothing yet
+
+    host::NewFile file = host::create_new_file("shot", "png");
+    ASSERT_GE(file.fd, 0) << file.error;
+    EXPECT_EQ("shot-4.png", file.name);
+    EXPECT_EQ(1, ::write(file.fd, "x", 1));
+    ::close(file.fd);
+    EXPECT_EQ("keep", read_text("outside.txt"));
+    EXPECT_EQ("older", read_text("shot-2.png"));
+    EXPECT_FALSE(std::filesystem::exists("nowhere.txt"));
+    EXPECT_EQ("x", read_text("shot-4.png"));
+
+    file = host::create_new_file("no-such-folder/shot", "png");
+    EXPECT_LT(file.fd, 0);
+    EXPECT_EQ("no-such-folder/shot.png", file.name);
+    EXPECT_EQ(std::strerror(ENOENT), file.error);
+}
+
+TEST(WindowHost, ShotsAndRecordingsAreNewFilesAndClosingTheWindowCompletesTheRecording) {
+    const DummyDrivers drivers;
+    test_support::TempDir dir;
+    InFolder in(dir.path());
+    // Links planted under the names of this second and the next, where a screenshot would go.
+    std::ofstream("outside.txt") << "keep";
+    for (std::time_t t = std::time(nullptr), s = t; s <= t + 1; ++s) {
+        char name[64];
+        std::strftime(name, sizeof name, "korvane-%Y%m%d-%H%M%S.png", std::localtime(&s));
+        std::filesystem::create_symlink("outside.txt", name);
+    }
+    std::string error;
+    std::unique_ptr<platform::Host> window = host::make_sdl_host("test", error);
+    ASSERT_TRUE(window) << error;
+    platform::Pc pc(*window, {}, dir.path(), {});
+    auto key = [](Uint32 type, SDL_Scancode sc) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.scancode = sc;
+        e.key.keysym.mod = KMOD_LCTRL;
+        SDL_PushEvent(&e);
+    };
+    for (SDL_Scancode sc : {SDL_SCANCODE_F5, SDL_SCANCODE_F5, SDL_SCANCODE_F6}) {
+        key(SDL_KEYDOWN, sc);
+        key(SDL_KEYUP, sc);
+    }
+    testing::internal::CaptureStderr();
+    const host::RunEnd end = host::run_on(pc, *window, [](platform::Pc& p) {
+        for (int frame = 0;; ++frame) {
+            if (frame == 30) {
+                SDL_Event close{};
+                close.type = SDL_QUIT;
+                SDL_PushEvent(&close);
+            }
+            p.wait_retrace();
+        }
+        return 1;
+    });
+    const std::string said = testing::internal::GetCapturedStderr();
+    window.reset();
+
+    EXPECT_EQ(0, end.code) << said;
+    EXPECT_EQ("keep", read_text("outside.txt"));
+    std::vector<std::string> shots, recordings;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+        if (entry.is_symlink()) continue;
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() == ".png") shots.push_back(name);
+        if (entry.path().extension() == ".wav") recordings.push_back(name);
+    }
+    ASSERT_EQ(2u, shots.size()) << said;
+    for (const std::string& shot : shots) EXPECT_NE(std::string::npos, said.find("test: screenshot " + shot + "\n")) << said;
+    ASSERT_EQ(1u, recordings.size()) << said;
+    EXPECT_NE(std::string::npos, said.find("test: recording the sound to " + recordings[0] + "\n")) << said;
+    EXPECT_NE(std::string::npos, said.find("test: recording stopped\n")) << said;
+    const test_support::WavLayout wav = test_support::read_wav_layout(recordings[0]);
+    EXPECT_TRUE(wav.complete()) << wav.file_size << " bytes, the header says " << wav.data_size << " at " << wav.data_offset;
+    EXPECT_GT(wav.data_size, 0u);
 }

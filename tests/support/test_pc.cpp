@@ -1,5 +1,6 @@
 #include "tests/support/test_pc.h"
 
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <random>
@@ -43,6 +44,27 @@ void TestHost::retrace(platform::Pc& pc) {
 
 TestPc::TestPc(const platform::MachineProfile& profile, std::vector<std::string> environment)
     : pc(std::make_unique<platform::Pc>(host, profile, dir.path(), std::move(environment))) {}
+
+WavLayout read_wav_layout(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> b{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto u32 = [&](size_t at) {
+        return static_cast<uint64_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24);
+    };
+    WavLayout w;
+    w.file_size = b.size();
+    if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0) return w;
+    w.riff_size = u32(4);
+    for (size_t at = 12; at + 8 <= b.size(); at += 8 + u32(at + 4) + (u32(at + 4) & 1)) {
+        if (std::memcmp(b.data() + at, "data", 4) == 0) {
+            w.readable = true;
+            w.data_offset = at + 8;
+            w.data_size = u32(at + 4);
+            break;
+        }
+    }
+    return w;
+}
 
 void tap_key(platform::Pc& pc, uint8_t make, bool extended) {
     platform::send_key(pc, {make, extended}, true);

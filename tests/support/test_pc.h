@@ -48,6 +48,15 @@ struct TestPc {
     std::unique_ptr<platform::Pc> pc;
 };
 
+// Where a WAV file's header says its sound is, beside the file's true size: the header is
+// complete when the RIFF size and the data chunk's end both match the file.
+struct WavLayout {
+    bool readable = false;  // a RIFF WAVE file with a data chunk
+    uint64_t file_size = 0, riff_size = 0, data_offset = 0, data_size = 0;
+    bool complete() const { return readable && riff_size + 8 == file_size && data_offset + data_size == file_size; }
+};
+WavLayout read_wav_layout(const std::filesystem::path& path);
+
 // Queues a key in the BIOS buffer as if typed: make code, then break code.
 void tap_key(platform::Pc& pc, uint8_t make, bool extended = false);
 
