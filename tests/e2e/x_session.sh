@@ -5,10 +5,12 @@
 xvfb_pid='' magazine_pid='' window=''
 
 # x_start: Xvfb on a display number it picks itself; exports DISPLAY. Servers starting at the
-# same moment can race for a number, so a server that reports none is tried again.
+# same moment can race for a number, so a server that reports none, or does not answer, is tried
+# again.
 x_start() {
     local display='' attempt
     for attempt in 1 2 3; do
+        display=''
         exec 3<> <(:)
         Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
         xvfb_pid=$!
@@ -18,7 +20,12 @@ x_start() {
         exec 3<&-
         if [ -n "$display" ]; then
             export DISPLAY=:$display
-            return 0
+            # The server that reported the number takes clients (the loser of a race for a
+            # number can report one and then give up).
+            for _ in $(seq 25); do
+                kill -0 "$xvfb_pid" 2>/dev/null && xdotool getmouselocation >/dev/null 2>&1 && return 0
+                sleep 0.2
+            done
         fi
         kill "$xvfb_pid" 2>/dev/null
         wait "$xvfb_pid" 2>/dev/null
