@@ -20,15 +20,14 @@ work=$(mktemp -d /tmp/korvane-window-end.XXXXXX)
 . "$(dirname "$0")/x_session.sh"
 trap x_cleanup EXIT
 
-# run END CODE: a recording run in its own folder, ended by END (a signal's name, or xserver),
-# which must end the magazine with exit code CODE.
-run() {
-    local end=$1 want=$2 dir=$work/$1
-    mkdir -p "$dir"
-    cp "$build"/data/kor00[1-5].dat "$dir/"
+# attempt END DIR: one recording run in DIR, ended by END (a signal's name, or xserver); sets
+# code. Fails when the X server let the run down (no window, or the connection lost before END).
+attempt() {
+    local end=$1 dir=$2
+    rm -f "$dir"/korvane-*
     x_start || fail "no X server"
     x_magazine "$dir"
-    x_window || fail "no window"
+    x_window || { x_stop; return 1; }
     xdotool key ctrl+F5 ctrl+F5 ctrl+F6
     for _ in $(seq 100); do
         grep -q "recording the sound" "$work/magazine.log" && break
@@ -37,9 +36,19 @@ run() {
     sleep 0.5
     if [ "$end" = xserver ]; then kill "$xvfb_pid"; else kill -s "$end" "$magazine_pid"; fi
     wait "$magazine_pid"
-    local code=$?
+    code=$?
     magazine_pid=''
     x_stop
+    [ "$end" = xserver ] || ! grep -q "XIO:" "$work/magazine.log"
+}
+
+# run END CODE: a recording run in its own folder, ended by END, which must end the magazine
+# with exit code CODE. (A machine busy with other X servers can fail a run; it is tried again.)
+run() {
+    local end=$1 want=$2 dir=$work/$1 code=''
+    mkdir -p "$dir"
+    cp "$build"/data/kor00[1-5].dat "$dir/"
+    attempt "$end" "$dir" || attempt "$end" "$dir" || fail "$end: the X server failed the run twice: $(cat "$work/magazine.log")"
     local log
     log=$(cat "$work/magazine.log")
     [ "$code" = "$want" ] || fail "$end: exit code $code, not $want: $log"
