@@ -37,9 +37,10 @@
     Home: 0x147, ArrowUp: 0x148, PageUp: 0x149, ArrowLeft: 0x14B, ArrowRight: 0x14D,
     End: 0x14F, ArrowDown: 0x150, PageDown: 0x151, Insert: 0x152, Delete: 0x153,
   };
-  // Keys the browser keeps for itself: its full screen, its tools, and every Ctrl or Meta
-  // combination (new tab, close, reload, ...); the PC still sees them go down and up.
-  const browserKeeps = (e) => e.code === 'F11' || e.code === 'F12' || e.ctrlKey || e.metaKey;
+  // Keys the browser keeps for itself: the function keys the magazine does not use (menu bar,
+  // full screen, tools) and every Ctrl or Meta combination (new tab, close, reload, ...); the PC
+  // still sees them go down and up.
+  const browserKeeps = (e) => ['F8', 'F9', 'F10', 'F11', 'F12'].includes(e.code) || e.ctrlKey || e.metaKey;
   const held = new Set();  // codes down on the PC
   const taken = new Set(); // host keys down: their repeats and release are not the PC's
   let lastEscape = -Infinity;  // when the page last saw Esc go down
@@ -79,11 +80,12 @@
   }
   window.addEventListener('keydown', (e) => onKey(e, true));
   window.addEventListener('keyup', (e) => onKey(e, false));
-  // Keys let go while the page had no focus are let go on the PC too.
+  // Keys and buttons let go while the page had no focus are let go on the PC too.
   window.addEventListener('blur', () => {
     for (const code of held) queue.push(KEY, code, 0);
     held.clear();
     taken.clear();
+    queue.push(BUTTON, 0, 0, BUTTON, 1, 0);
   });
 
   // The mouse: the first click captures it (and is no click), motion counts in mickeys at the
