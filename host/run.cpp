@@ -20,24 +20,29 @@ namespace host {
 
 namespace {
 
-void print_help(const char* name) {
-    std::cout << name << " runs on a stand-in PC in a window with sound, or headless.\n"
-                 "It reads its files from the current directory, the issue's from the issue\n"
-                 "folder when they are not there, and takes no arguments.\n\n"
-                 "Settings (environment variables):\n"
-                 "  MAGAZINE_ISSUE=DIR                the issue's folder (default: the built or installed issue)\n"
-                 "  MAGAZINE_HOST=window|headless     the host (default: window)\n"
+void print_help(const ProgramInfo& info) {
+    std::cout << info.about
+              << "\nIt runs on a stand-in PC in a window" << (info.sound ? " with sound" : "")
+              << ", or headless.\n\n"
+                 "Options:\n"
+                 "  --help     this text\n"
+                 "  --version  the version\n\n"
+                 "Settings (environment variables):\n";
+    if (info.sound)
+        std::cout << "  MAGAZINE_ISSUE=DIR                the issue's folder (default: the built or installed issue)\n";
+    std::cout << "  MAGAZINE_HOST=window|headless     the host (default: window)\n"
                  "  MAGAZINE_MACHINE=\"...\"            the hardware profile, for example\n"
                  "      \"vesa=1 vesa_status=004F granularity=64 emm=1 ems_pages=256 mouse=1 gus=1 gus_port=240\"\n"
-                 "  MAGAZINE_SCALE=N                  window host: initial scale of the 640x480 picture\n"
+                 "  MAGAZINE_SCALE=N                  window host: initial scale of the 640x480 picture, 1 to 8\n"
                  "  MAGAZINE_SCRIPT=FILE              headless: the input script\n"
-                 "  MAGAZINE_SHOTS=DIR                headless: where shots go (default: current directory)\n"
-                 "  MAGAZINE_WAV=FILE                 headless: the sound output as a 48 kHz WAV file\n"
-                 "  ULTRASND=240,3,3,5,5              the sound card's DOS variable (default: the profile's card)\n\n"
-                 "Keys of the window host (they never reach the program):\n"
-                 "  Alt+Enter  fullscreen      Ctrl+F5   screenshot (PNG in the current directory)\n"
-                 "  Ctrl+F6    start/stop recording the sound to a WAV file\n"
-                 "  Ctrl+F10   release the captured mouse (a click captures it)\n"
+                 "  MAGAZINE_SHOTS=DIR                headless: where shots go (default: current directory)\n";
+    if (info.sound)
+        std::cout << "  MAGAZINE_WAV=FILE                 headless: the sound output as a 48 kHz WAV file\n"
+                     "  ULTRASND=240,3,3,5,5              the sound card's DOS variable (default: the profile's card)\n";
+    std::cout << "\nKeys of the window host (they never reach the program):\n"
+                 "  Alt+Enter  fullscreen      Ctrl+F5   screenshot (PNG in the current directory)\n";
+    if (info.sound) std::cout << "  Ctrl+F6    start/stop recording the sound to a WAV file\n";
+    std::cout << "  Ctrl+F10   release the captured mouse (a click captures it)\n"
                  "  Closing the window ends the program with exit code 0.\n"
                  "Ctrl+C or another signal that asks a program to end (SIGINT, SIGTERM, SIGHUP, SIGQUIT)\n"
                  "finishes the files it writes and ends it with exit code 128 + the signal's number.\n";
@@ -53,7 +58,7 @@ std::string read_file(const char* path, bool& ok) {
 
 }  // namespace
 
-std::unique_ptr<platform::Host> host_from_environment(const char* program_name) {
+std::unique_ptr<platform::Host> host_from_environment(const char* program_name, bool sound) {
     const char* host_name = std::getenv("MAGAZINE_HOST");
     const std::string host_kind = host_name ? host_name : "window";
     if (host_kind == "headless") {
@@ -77,7 +82,7 @@ std::unique_ptr<platform::Host> host_from_environment(const char* program_name) 
     }
     if (host_kind == "window") {
         std::string error;
-        auto window = make_sdl_host(program_name, error);
+        auto window = make_sdl_host(program_name, error, sound);
         if (!window) {
             throw SettingError{1, "cannot open a window (" + error +
                                       "); to run without a display set MAGAZINE_HOST=headless"};
@@ -87,25 +92,59 @@ std::unique_ptr<platform::Host> host_from_environment(const char* program_name) 
     throw SettingError{2, "MAGAZINE_HOST must be window or headless, not '" + host_kind + "'"};
 }
 
-int run_program(const char* program_name, int argc, char** argv, Program program) {
-    if (korvane::print_version(program_name, argc, argv)) return 0;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            print_help(program_name);
-            return 0;
+namespace {
+
+// What the command line asks for. done: it was answered (--help, --version) or refused, with
+// code the exit code.
+struct CommandLine {
+    bool done = false;  // --help or --version answered
+    int code = 0;
+    std::string file;   // the argument, when given
+};
+
+CommandLine read_command_line(const ProgramInfo& info, int argc, char** argv) {
+    CommandLine c;
+    if (korvane::print_version(info.name, argc, argv)) {
+        c.done = true;
+        return c;
+    }
+    auto refuse = [&](const std::string& what) {
+        std::cerr << info.name << ": " << what << " (--help tells what " << info.name << " takes)\n";
+        c.done = true;
+        c.code = 2;
+    };
+    bool only_files = false;
+    for (int i = 1; i < argc && !c.done; ++i) {
+        const std::string a = argv[i];
+        if (!only_files && (a == "--help" || a == "-h")) {
+            print_help(info);
+            c.done = true;
+        } else if (!only_files && a == "--") {
+            only_files = true;
+        } else if (!only_files && a.size() > 1 && a[0] == '-') {
+            refuse("unknown option " + a);
+        } else if (!info.argument) {
+            refuse(std::string("takes no arguments, not '") + a + "'");
+        } else if (!c.file.empty()) {
+            refuse(std::string("takes one ") + info.argument + ", not also '" + a + "'");
+        } else {
+            c.file = a;
         }
     }
+    return c;
+}
+
+int run_in(const ProgramInfo& info, const std::filesystem::path& start, const Program& program) {
     catch_stop_signals();
     platform::MachineProfile profile;
     std::unique_ptr<platform::Host> host;
     try {
         profile = profile_from_environment();
-        host = host_from_environment(program_name);
+        host = host_from_environment(info.name, info.sound);
     } catch (const SettingError& e) {
-        std::cerr << program_name << ": " << e.message << "\n";
+        std::cerr << info.name << ": " << e.message << "\n";
         return e.code;
     }
-    const std::filesystem::path start = std::filesystem::current_path();
     const IssueFolder issue = find_issue_folder(start, std::getenv("MAGAZINE_ISSUE"), running_program());
     platform::Pc pc(*host, profile, start, dos_environment(profile, host_ultrasnd(profile)));
     pc.read_through(issue.folder);
@@ -113,7 +152,7 @@ int run_program(const char* program_name, int argc, char** argv, Program program
     // A stop signal ends the run as the shell reports a process the signal ended, also when it
     // came while the host finished (a text screen left up waits for a key).
     if (const int signal = stop_signal()) end.code = 128 + signal;
-    if (!end.message.empty()) std::cerr << program_name << ": " << end.message << "\n";
+    if (!end.message.empty()) std::cerr << info.name << ": " << end.message << "\n";
     // A stored text screen left on display at the end (the end screen) stays readable in the
     // terminal above the prompt, as it stayed on the PC's monitor: the rows above the cursor.
     if (pc.showing_stored_screen() && ::isatty(STDOUT_FILENO)) {
@@ -122,8 +161,27 @@ int run_program(const char* program_name, int argc, char** argv, Program program
     }
     const std::vector<std::string>& missing = pc.files_not_found();
     if (std::any_of(missing.begin(), missing.end(), is_issue_file))
-        std::cerr << issue_not_found(program_name, issue) << "\n";
+        std::cerr << issue_not_found(info.name, issue) << "\n";
     return end.code;
+}
+
+}  // namespace
+
+int run_program(const ProgramInfo& info, int argc, char** argv, Program program) {
+    const CommandLine c = read_command_line(info, argc, argv);
+    if (c.done) return c.code;
+    return run_in(info, std::filesystem::current_path(), program);
+}
+
+int run_program(const ProgramInfo& info, int argc, char** argv, FileProgram program,
+                const char* default_name) {
+    const CommandLine c = read_command_line(info, argc, argv);
+    if (c.done) return c.code;
+    if (c.file.empty())
+        return run_in(info, std::filesystem::current_path(), [&](platform::Pc& pc) { return program(pc, default_name); });
+    const std::filesystem::path file = std::filesystem::absolute(c.file);
+    const std::string name = file.filename().string();
+    return run_in(info, file.parent_path(), [&](platform::Pc& pc) { return program(pc, name.c_str()); });
 }
 
 }  // namespace host

@@ -2,6 +2,7 @@
 // the program on it and returns the exit code for main.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,9 +12,27 @@
 
 namespace host {
 
-using Program = int (*)(platform::Pc& pc);
+using Program = std::function<int(platform::Pc& pc)>;
 
-int run_program(const char* program_name, int argc, char** argv, Program program);
+// What a program says of itself, and what its host gives it.
+struct ProgramInfo {
+    const char* name;
+    const char* about;               // --help: what it does, what it reads, its keys
+    const char* argument = nullptr;  // the one optional argument's name (a file), or none
+    bool sound = true;               // false: no audio device, no sound settings or keys
+};
+
+// A program that opens the file given as its argument under a DOS name of the PC's current
+// directory, or its own fixed name when there is no argument.
+using FileProgram = int (*)(platform::Pc& pc, const char* name);
+
+// --help and --version, the settings, the host and the PC, then the program run to its end.
+// Anything else on the command line stops with exit code 2 and names what was not understood.
+int run_program(const ProgramInfo& info, int argc, char** argv, Program program);
+// With the argument FILE, the PC's current directory is FILE's folder and the program opens
+// FILE's name in it; without, the program opens default_name in the start folder.
+int run_program(const ProgramInfo& info, int argc, char** argv, FileProgram program,
+                const char* default_name);
 
 // How a run ended: the exit code, and what the host said when it stopped the run (or "").
 struct RunEnd {
@@ -35,7 +54,8 @@ struct SettingError {
 platform::MachineProfile profile_from_environment();
 
 // The host from MAGAZINE_HOST and its settings. Throws SettingError.
-std::unique_ptr<platform::Host> host_from_environment(const char* program_name);
+// Without sound the window host opens no audio device.
+std::unique_ptr<platform::Host> host_from_environment(const char* program_name, bool sound = true);
 
 // The user's own ULTRASND variable, when the profile has a card for it.
 const char* host_ultrasnd(const platform::MachineProfile& profile);

@@ -1,7 +1,9 @@
 #include "issue/issue_files.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -138,8 +140,80 @@ std::filesystem::path find_article_file(const std::filesystem::path& folder, int
     return found.empty() ? std::filesystem::path{} : *found.begin();
 }
 
+namespace {
+
+// Why a file of a source folder is not taken, and the name that it would be taken under when
+// there is one; "" for a file that is taken.
+using NameRule = std::string (*)(const std::string& name);
+
+std::string two_digits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+std::string article_rule(const std::string& name) {
+    static const std::regex taken(R"((\d\d)-.*\.txt)");
+    static const std::regex near(R"((\d+)[-_ ]?(.*)\.txt)", std::regex::icase);
+    std::smatch m;
+    if (std::regex_match(name, m, taken)) {
+        const int n = std::stoi(m[1]);
+        if (n <= 16 && n != reader::VOTE_ITEM) return "";
+    }
+    if (!std::regex_match(name, m, near) || m[1].length() > 3)
+        return "it is no article (NN-slug.txt, NN 00..16 but 09)";
+    const int n = std::stoi(m[1]);
+    if (n == reader::VOTE_ITEM) return "09 is the vote form's item (articles are 00..08 and 10..16)";
+    if (n > 16) return "articles are 00..16 but 09";
+    return "it would be taken as " + two_digits(n) + "-" + (m[2].length() ? m[2].str() : "article") + ".txt";
+}
+
+std::string picture_rule(const std::string& name) {
+    static const std::regex near(R"((small|large)[-_ ]?0*(\d+)\.png)", std::regex::icase);
+    std::smatch m;
+    if (!std::regex_match(name, m, near) || m[2].length() > 3)
+        return "it is no picture (small-N.png or large-N.png, N 0..15)";
+    const int n = std::stoi(m[2]);
+    if (n > 15) return "pictures are numbered 0..15";
+    std::string kind = m[1];
+    std::transform(kind.begin(), kind.end(), kind.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string wanted = kind + "-" + std::to_string(n) + ".png";
+    return name == wanted ? "" : "it would be taken as " + wanted;
+}
+
+std::string song_rule(const std::string& name) {
+    static const std::regex near(R"(\D*0*(\d+)\.mod)", std::regex::icase);
+    std::smatch m;
+    if (!std::regex_match(name, m, near) || m[1].length() > 3) return "it is no song (fN.mod, N 1..7)";
+    const int n = std::stoi(m[1]);
+    if (n < 1 || n > music::SONG_COUNT) return "songs are f1.mod .. f7.mod";
+    const std::string wanted = "f" + std::to_string(n) + ".mod";
+    return name == wanted ? "" : "it would be taken as " + wanted;
+}
+
+std::string screen_rule(const std::string& name) {
+    if (name == "end.txt") return "";
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    return lower == "end.txt" ? "it would be taken as end.txt" : "the screens folder holds end.txt only";
+}
+
+void note_files_not_taken(const std::filesystem::path& folder, NameRule rule, std::vector<std::string>& notes) {
+    if (folder.empty()) return;
+    std::error_code ec;
+    std::set<std::filesystem::path> files;  // in name order, for the same notes every time
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+        if (e.is_regular_file(ec) && !e.path().filename().string().starts_with(".")) files.insert(e.path());
+    for (const std::filesystem::path& f : files) {
+        const std::string why = rule(f.filename().string());
+        if (!why.empty()) notes.push_back(f.string() + " is not taken: " + why);
+    }
+}
+
+}  // namespace
+
 BuiltIssue build_issue(const IssueSources& sources) {
     BuiltIssue issue;
+    note_files_not_taken(sources.articles, article_rule, issue.warnings);
+    note_files_not_taken(sources.pictures, picture_rule, issue.warnings);
+    note_files_not_taken(sources.screens, screen_rule, issue.warnings);
+    note_files_not_taken(sources.songs, song_rule, issue.warnings);
     issue.kor001.assign(reader::ARTICLE_FILE_BYTES, 0);
     std::set<int> small_used, large_used;
     int picture_pages = 0;

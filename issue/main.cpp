@@ -1,64 +1,121 @@
 // issue_builder: makes the demo issue's data files from its sources.
-//   issue_builder --articles DIR --screens DIR [--pictures DIR] [--songs DIR] --out DIR
-//                 [--preview DIR] [--icons DIR] [--stamp FILE]
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include "issue/build_error.h"
 #include "issue/issue_files.h"
 #include "version.h"
 
+namespace {
+
+constexpr char USAGE[] =
+    "usage: issue_builder --articles DIR --screens DIR [--pictures DIR] [--songs DIR] --out DIR\n"
+    "                     [--preview DIR] [--icons DIR] [--stamp FILE]\n";
+
+void help() {
+    std::printf(
+        "%s"
+        "Makes an issue's data files kor001.dat .. kor005.dat from its sources (issue/FORMAT.md\n"
+        "tells how to write them). --articles, --screens and --out are needed; the demo issue's\n"
+        "sources are the folders issue/articles, issue/screens of the source tree.\n"
+        "  --articles DIR  the articles, NN-slug.txt (NN 00..16, not 09)\n"
+        "  --screens DIR   the end screen, end.txt\n"
+        "  --pictures DIR  small-N.png and large-N.png (N 0..15), else painted pictures\n"
+        "  --songs DIR     fN.mod (N 1..7), standard 4-channel modules, else the composed songs\n"
+        "  --out DIR       where the data files are written (made when missing)\n"
+        "  --preview DIR   PNG files of every page, picture, the menu and the bar\n"
+        "  --icons DIR     the program's icon in the folders of an icon theme\n"
+        "  --stamp FILE    a file written when the build has succeeded\n"
+        "  --help          this text;  --version  the version\n"
+        "For example, a look at the demo issue's pages from the source tree:\n"
+        "  issue_builder --articles issue/articles --screens issue/screens --out /tmp/issue \\\n"
+        "      --preview /tmp/look\n",
+        USAGE);
+}
+
+// The folder a step writes to, made when missing; a BuildError that says why it cannot be.
+void make_folder(const char* option, const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec || !std::filesystem::is_directory(folder))
+        throw issue::BuildError(std::string(option) + " " + folder.string() + ": cannot be made (" +
+                                (ec ? ec.message() : "a file of that name is in the way") + ")");
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     if (korvane::print_version("issue_builder", argc, argv)) return 0;
     issue::IssueSources sources;
     std::filesystem::path out, preview, stamp, icons;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string opt = argv[i];
-        if (opt == "--articles") {
-            sources.articles = argv[i + 1];
-        } else if (opt == "--pictures") {
-            sources.pictures = argv[i + 1];
-        } else if (opt == "--screens") {
-            sources.screens = argv[i + 1];
-        } else if (opt == "--songs") {
-            sources.songs = argv[i + 1];
-        } else if (opt == "--out") {
-            out = argv[i + 1];
-        } else if (opt == "--preview") {
-            preview = argv[i + 1];
-        } else if (opt == "--stamp") {
-            stamp = argv[i + 1];
-        } else if (opt == "--icons") {
-            icons = argv[i + 1];
-        } else {
-            std::fprintf(stderr, "issue_builder: unknown option %s\n", argv[i]);
-            return 2;
+    struct Option {
+        const char* name;
+        std::filesystem::path* value;
+        bool source;  // a folder that must exist
+    };
+    const Option options[] = {{"--articles", &sources.articles, true}, {"--pictures", &sources.pictures, true},
+                              {"--screens", &sources.screens, true},   {"--songs", &sources.songs, true},
+                              {"--out", &out, false},                  {"--preview", &preview, false},
+                              {"--stamp", &stamp, false},              {"--icons", &icons, false}};
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            help();
+            return 0;
         }
     }
-    if (argc % 2 == 0 || out.empty() || sources.screens.empty()) {
-        std::fprintf(stderr,
-                     "usage: issue_builder --articles DIR --screens DIR [--pictures DIR]"
-                     " [--songs DIR] --out DIR [--preview DIR] [--icons DIR] [--stamp FILE]\n");
+    for (int i = 1; i < argc; ++i) {
+        const Option* found = nullptr;
+        for (const Option& o : options)
+            if (std::strcmp(argv[i], o.name) == 0) found = &o;
+        if (!found) {
+            std::fprintf(stderr, "issue_builder: unknown option %s (--help tells more)\n", argv[i]);
+            return 2;
+        }
+        if (i + 1 == argc) {
+            std::fprintf(stderr, "issue_builder: %s needs a value (--help tells more)\n", argv[i]);
+            return 2;
+        }
+        *found->value = argv[++i];
+    }
+    std::string missing;
+    if (sources.articles.empty()) missing += " --articles DIR";
+    if (sources.screens.empty()) missing += " --screens DIR";
+    if (out.empty()) missing += " --out DIR";
+    if (!missing.empty()) {
+        std::fprintf(stderr, "%sissue_builder: also needs%s (--help tells more)\n", USAGE, missing.c_str());
         return 2;
     }
     try {
+        for (const Option& o : options) {
+            if (o.source && !o.value->empty() && !std::filesystem::is_directory(*o.value))
+                throw issue::BuildError(std::string(o.name) + " " + o.value->string() + ": no such folder");
+        }
         const auto start = std::chrono::steady_clock::now();
         const issue::BuiltIssue built = issue::build_issue(sources);
+        make_folder("--out", out);
         issue::write_issue(built, out);
         for (const std::string& w : built.warnings)
             std::fprintf(stderr, "issue_builder: note: %s\n", w.c_str());
-        if (!preview.empty()) issue::write_preview(built, preview);
+        if (!preview.empty()) {
+            make_folder("--preview", preview);
+            issue::write_preview(built, preview);
+        }
         if (!icons.empty()) issue::write_icons(icons);
-        if (!stamp.empty()) std::ofstream(stamp) << "built\n";
+        if (!stamp.empty() && !(std::ofstream(stamp) << "built\n"))
+            throw issue::BuildError("--stamp " + stamp.string() + ": cannot be written");
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::printf("issue_builder: wrote the issue to %s in %.2f s%s\n", out.c_str(), seconds,
                     built.kor004.empty() ? " (no songs yet: kor004.dat not written)" : "");
     } catch (const issue::BuildError& e) {
         std::fprintf(stderr, "issue_builder: error: %s\n", e.what());
+        return 1;
+    } catch (const std::filesystem::filesystem_error& e) {
+        std::fprintf(stderr, "issue_builder: error: %s: %s\n", e.path1().c_str(), e.code().message().c_str());
         return 1;
     }
     return 0;

@@ -229,6 +229,9 @@ Canvas robot_portrait() {
     return c;
 }
 
+// A coordinate as a key of hash01: its whole part, a negative one taken modulo 2^32.
+uint32_t hash_key(float v) { return static_cast<uint32_t>(static_cast<int64_t>(v)); }
+
 Canvas city_night() {
     Canvas c = small_canvas();
     c.vertical_gradient(rgb_hex(0x040418), rgb_hex(0x302060), 0, 150);
@@ -244,9 +247,9 @@ Canvas city_night() {
         c.rect(x, top, x + w, 160, wall);
         for (float wy = top + 4; wy < 156; wy += 6)
             for (float wx = x + 2; wx < x + w - 3; wx += 4)
-                if (hash01(static_cast<uint32_t>(wx * 7), static_cast<uint32_t>(wy * 3), b) < 0.45f)
+                if (hash01(hash_key(wx * 7), hash_key(wy * 3), b) < 0.45f)
                     c.rect(wx, wy, wx + 2, wy + 3,
-                           mix(rgb_hex(0xffd060), rgb_hex(0xfff0b0), hash01(wx, wy, 8)));
+                           mix(rgb_hex(0xffd060), rgb_hex(0xfff0b0), hash01(hash_key(wx), hash_key(wy), 8)));
         x += w + 1;
     }
     mirror_water(c, 160, rgb_hex(0x080820), 17);

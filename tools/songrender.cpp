@@ -1,34 +1,48 @@
 // songrender: plays a song of the magazine through its own player and the sound chip stand-in,
 // with no window and no audio device, and writes what the card would have sounded like to a
 // WAV file. For listening to and measuring the issue's songs, or a module of one's own.
+#include <getopt.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host/issue_folder.h"
 #include "host/wav.h"
+#include "issue/music/import.h"
 #include "music/offline_song.h"
+#include "music/song_file.h"
 #include "version.h"
 
 namespace {
 
-constexpr size_t CHUNK_FRAMES = platform::AUDIO_RATE / 100;  // 10 ms, as an audio device asks
+// 1 ms of output at a time: shorter than the quickest row, so that the position and row the
+// player is at are seen for every row.
+constexpr size_t CHUNK_FRAMES = platform::AUDIO_RATE / 1000;
+constexpr double TO_END_LIMIT_SECONDS = 3600;
 
-void usage() {
+void usage(std::FILE* to) {
     std::fputs(
-        "usage: songrender [-s SONG | -o OFFSET] [-f FILE] [-t SECONDS] OUT.wav\n"
+        "usage: songrender [-s SONG | -o OFFSET] [-f FILE] [-t SECONDS | --to-end] OUT.wav\n"
         "Renders a song through the magazine's player and sound chip to a 48 kHz 16-bit stereo\n"
-        "WAV file.\n"
+        "WAV file, with no audio device. A standard 4-channel module (M.K., M!K!, 4CHN, FLT4)\n"
+        "is played as the issue builder takes it: widened to 8 channels by the importer.\n"
         "  -s SONG     song 1..7 of the song file (the menu keys F1..F7), default 1\n"
         "  -o OFFSET   byte offset of a module in FILE instead (decimal, or hex with 0x)\n"
         "  -f FILE     the song file, or a module file, default the issue's kor004.dat\n"
-        "  -t SECONDS  how long to render, default 60\n",
-        stderr);
+        "              (in the current directory, else in the issue folder)\n"
+        "  -t SECONDS  how long to render, default 60\n"
+        "  --to-end    render until the song comes back to a position it has played, and\n"
+        "              print the song's length (at most -t seconds when given, else an hour)\n"
+        "  --help      this text;  --version  the version\n"
+        "Settings: MAGAZINE_ISSUE=DIR, the issue's folder when -f is not given.\n",
+        to);
 }
 
 bool parse_number(const char* text, double& out) {
@@ -45,17 +59,67 @@ bool parse_offset(const char* text, uint32_t& out) {
     return true;
 }
 
+// The bytes of a DOS file of the PC from offset on: up to `limit` of them; nullopt when the
+// file cannot be opened.
+std::optional<std::vector<uint8_t>> read_from(platform::Pc& pc, const std::string& name, uint32_t offset,
+                                              size_t limit) {
+    std::vector<uint8_t> bytes;
+    const std::optional<uint16_t> handle = pc.open_file(name.c_str(), platform::ACCESS_READ);
+    if (!handle) return std::nullopt;
+    if (pc.seek_file(*handle, offset)) {
+        uint8_t piece[32768];
+        while (bytes.size() < limit) {
+            const uint16_t want = static_cast<uint16_t>(std::min(sizeof piece, limit - bytes.size()));
+            const uint16_t got = pc.read_file(*handle, piece, want).value_or(0);
+            if (got == 0) break;
+            bytes.insert(bytes.end(), piece, piece + got);
+        }
+    }
+    pc.close_file(*handle);
+    return bytes;
+}
+
+std::string minutes(double seconds) {
+    char text[32];
+    const int whole = static_cast<int>(seconds);
+    std::snprintf(text, sizeof text, "%d:%05.2f", whole / 60, seconds - 60 * (whole / 60));
+    return text;
+}
+
+// A folder of its own under the system's temporary folder, removed with everything in it.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "songrender-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (korvane::print_version("songrender", argc, argv)) return 0;
     int song = 1;
-    bool have_offset = false;
+    bool have_offset = false, to_end = false, have_seconds = false;
     uint32_t offset = 0;
     std::string file;  // none: the issue's song file
     double seconds = 60;
+    static const option LONG_OPTIONS[] = {{"help", no_argument, nullptr, 'h'},
+                                          {"to-end", no_argument, nullptr, 'e'},
+                                          {nullptr, 0, nullptr, 0}};
+    opterr = 0;  // the errors are said here, with the option named
     int opt;
-    while ((opt = getopt(argc, argv, "s:o:f:t:h")) != -1) {
+    while ((opt = getopt_long(argc, argv, ":s:o:f:t:h", LONG_OPTIONS, nullptr)) != -1) {
         switch (opt) {
         case 's':
             song = std::atoi(optarg);
@@ -78,14 +142,25 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "songrender: bad number of seconds %s\n", optarg);
                 return 2;
             }
+            have_seconds = true;
             break;
-        default: usage(); return opt == 'h' ? 0 : 2;
+        case 'e': to_end = true; break;
+        case 'h': usage(stdout); return 0;
+        case ':':
+            std::fprintf(stderr, "songrender: option %s needs a value (--help tells more)\n",
+                         argv[optind - 1]);
+            return 2;
+        default:
+            if (optopt) std::fprintf(stderr, "songrender: unknown option -%c (--help tells more)\n", optopt);
+            else std::fprintf(stderr, "songrender: unknown option %s (--help tells more)\n", argv[optind - 1]);
+            return 2;
         }
     }
     if (optind + 1 != argc) {
-        usage();
+        usage(stderr);
         return 2;
     }
+    if (to_end && !have_seconds) seconds = TO_END_LIMIT_SECONDS;
     const std::string out_path = argv[optind];
     if (!have_offset) offset = music::SONG_OFFSETS[song - 1];
 
@@ -94,18 +169,61 @@ int main(int argc, char** argv) {
     const bool issue_song = file.empty();
     if (issue_song) file = "kor004.dat";
     const std::filesystem::path path = std::filesystem::absolute(file);
-    music::OfflineSong player(path.parent_path());
+    auto player = std::make_unique<music::OfflineSong>(path.parent_path());
     host::IssueFolder issue;
     if (issue_song) {
         issue = host::find_issue_folder(path.parent_path(), std::getenv("MAGAZINE_ISSUE"),
                                         host::running_program());
-        player.pc().read_through(issue.folder);
+        player->pc().read_through(issue.folder);
     }
-    music::Music& m = player.music();
-    const music::LoadStatus status = player.load(path.filename().string(), offset);
-    if (status == music::LOAD_OPEN_FAILED) {
+    std::string dos_name = path.filename().string();
+    const std::optional<std::vector<uint8_t>> header =
+        read_from(player->pc(), dos_name, offset, music::MODULE_HEADER_BYTES);
+    if (!header) {
         std::fprintf(stderr, "songrender: cannot open %s\n", file.c_str());
         if (issue_song) std::fprintf(stderr, "%s\n", host::issue_not_found("songrender", issue).c_str());
+        return 1;
+    }
+    const std::string signature =
+        header->size() == music::MODULE_HEADER_BYTES
+            ? std::string(reinterpret_cast<const char*>(header->data()) + music::SIGNATURE_AT, 4)
+            : "";
+    ScratchFolder scratch;
+    uint32_t load_offset = offset;
+    if (issue::songs::four_channel_signature(signature)) {
+        // The importer's 8-channel module, from a folder of its own.
+        const std::vector<uint8_t> whole = read_from(player->pc(), dos_name, offset, SIZE_MAX).value_or(*header);
+        issue::songs::ImportResult imported;
+        try {
+            imported = issue::songs::import_module(whole);
+        } catch (const issue::songs::ImportError& e) {
+            std::fprintf(stderr, "songrender: %s: %s\n", file.c_str(), e.what());
+            return 1;
+        }
+        std::fprintf(stderr, "songrender: %s is a 4-channel module (%s): playing it widened to 8 channels, as the issue builder takes it\n",
+                     file.c_str(), signature.c_str());
+        for (const std::string& note : imported.notes)
+            std::fprintf(stderr, "songrender: %s: %s\n", file.c_str(), note.c_str());
+        dos_name = "import.mod";
+        std::ofstream out(scratch.path() / dos_name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(imported.module.data()),
+                  static_cast<std::streamsize>(imported.module.size()));
+        if (scratch.path().empty() || !out.flush()) {
+            std::fprintf(stderr, "songrender: cannot write the widened module to a temporary folder\n");
+            return 1;
+        }
+        player = std::make_unique<music::OfflineSong>(scratch.path());
+        load_offset = 0;
+    } else if (signature != "8CHN") {
+        std::fprintf(stderr, "songrender: %s%s is not a module (no 8CHN, M.K., M!K!, 4CHN or FLT4 signature at byte %u)\n",
+                     file.c_str(), have_offset ? (" at offset " + std::to_string(offset)).c_str() : "",
+                     music::SIGNATURE_AT);
+        return 1;
+    }
+    music::Music& m = player->music();
+    const music::LoadStatus status = player->load(dos_name, load_offset);
+    if (status == music::LOAD_OPEN_FAILED) {
+        std::fprintf(stderr, "songrender: cannot open %s\n", file.c_str());
         return 1;
     }
     if (status == music::LOAD_NO_MEMORY) {
@@ -119,23 +237,55 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "songrender: cannot write %s\n", out_path.c_str());
         return 1;
     }
-    player.start();
+    player->start();
     const bool terminal = isatty(fileno(stderr));
     const size_t frames = static_cast<size_t>(seconds * platform::AUDIO_RATE + 0.5);
     std::vector<int16_t> chunk(2 * CHUNK_FRAMES);
+    // The player counts the position and row it reads next; it shows the ones playing.
+    // (Before the first row, position 0 row 0.)
+    const music::PlayerState& pl = m.player;
+    std::vector<bool> played(256, false);
+    uint16_t position = 0xFFFF, row = 0;
+    bool looped = false;
     int shown = -1;
-    for (size_t done = 0; done < frames;) {
+    size_t done = 0, first_row = 0;  // the song's length runs from its first row
+    while (done < frames) {
         const size_t n = std::min(CHUNK_FRAMES, frames - done);
-        player.render(chunk.data(), n);
+        player->render(chunk.data(), n);
+        if (to_end && pl.order_position != 0) {
+            // A song comes back when it enters a position it has played, or goes back to an
+            // earlier row of the one it plays.
+            if (position == 0xFFFF) first_row = done;
+            if (pl.order_position != position) {
+                if (played[pl.order_position & 0xFF]) looped = true;
+                played[pl.order_position & 0xFF] = true;
+            } else if (pl.row < row) {
+                looped = true;
+            }
+            position = pl.order_position;
+            row = pl.row;
+            if (looped) break;
+        }
         wav.write(chunk.data(), n);
         done += n;
         const int second = static_cast<int>(done / platform::AUDIO_RATE);
         if (terminal && second != shown) {
             shown = second;
+            const unsigned playing_position = pl.order_position ? pl.order_position - 1u : 0u;
+            const unsigned playing_row = pl.order_position && pl.row ? pl.row - 1u : 0u;
             std::fprintf(stderr, "\rsongrender: %d of %.0f s, order position %u, row %u   ",
-                         second, seconds, m.player.order_position, m.player.row);
+                         second, seconds, playing_position, playing_row);
         }
     }
     if (terminal) std::fputc('\n', stderr);
+    if (to_end) {
+        const double length = static_cast<double>(done - first_row) / platform::AUDIO_RATE;
+        if (looped)
+            std::printf("songrender: the song is %.2f s long (%s), then it plays again from order position %u\n",
+                        length, minutes(length).c_str(), pl.order_position - 1u);
+        else
+            std::fprintf(stderr, "songrender: the song did not come back to a position it played within %.0f s\n",
+                         seconds);
+    }
     return 0;
 }

@@ -23,8 +23,8 @@ constexpr char NO_BITMAP[] = "No bitmap found....$";
 }
 
 // Reads up to FILE_READ_LIMIT bytes of the file from its first byte; the error path when it
-// cannot be opened, read or closed.
-std::vector<uint8_t> read_picture_file(platform::Pc& pc, const char* name) {
+// cannot be opened, read or closed. cut: the file holds more than was read.
+std::vector<uint8_t> read_picture_file(platform::Pc& pc, const char* name, bool& cut) {
     const std::optional<uint16_t> handle = pc.open_file(name, platform::ACCESS_READ_WRITE);
     if (!handle) show_error(pc, FILE_ERROR);
     std::vector<uint8_t> data(FILE_READ_LIMIT);
@@ -34,8 +34,22 @@ std::vector<uint8_t> read_picture_file(platform::Pc& pc, const char* name) {
         show_error(pc, FILE_ERROR);
     }
     data.resize(*count);
+    uint8_t more = 0;
+    cut = *count == FILE_READ_LIMIT && pc.read_file(*handle, &more, 1).value_or(0) == 1;
     if (!pc.close_file(*handle)) show_error(pc, FILE_ERROR);
     return data;
+}
+
+uint16_t u16_le(std::span<const uint8_t> d, size_t at) { return static_cast<uint16_t>(d[at] | d[at + 1] << 8); }
+uint16_t u16_be(std::span<const uint8_t> d, size_t at) { return static_cast<uint16_t>(d[at] << 8 | d[at + 1]); }
+
+std::string size_text(unsigned width, unsigned height) {
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+void tell(const Remark& remark, const char* name, const std::string& mismatch, const char* expected) {
+    if (remark && !mismatch.empty())
+        remark(std::string(name) + " " + mismatch + "; shown as " + expected + " all the same");
 }
 
 // Shows the picture in its own colours until Esc, then back to text mode and the end.
@@ -117,28 +131,63 @@ void wait_for_esc(platform::Pc& pc) {
     while (pc.read_scan_port() != SCAN_ESC) pc.wait_retrace();
 }
 
-int run_lbmview(platform::Pc& pc) {
+std::string lbm_mismatch(std::span<const uint8_t> data, bool cut) {
+    if (cut) return "is longer than 65535 bytes: only the first 65535 are read";
+    if (data.size() < 12 || std::memcmp(data.data(), "FORM", 4) != 0) return "is no IFF picture (no FORM)";
+    if (std::memcmp(data.data() + 8, "ILBM", 4) == 0)
+        return "is a planar ILBM picture (as ppmtoilbm writes it), not the chunky PBM form";
+    if (std::memcmp(data.data() + 8, "PBM ", 4) != 0) return "is an IFF file but no PBM picture";
+    const std::optional<size_t> header = find_chunk_id(data, "BMHD");
+    if (!header || *header + 8 + 11 > data.size()) return "has no bitmap header (BMHD)";
+    const size_t h = *header + 8;
+    const unsigned width = u16_be(data, h), height = u16_be(data, h + 2), planes = data[h + 8];
+    if (width != 320 || height != 200 || planes != 8)
+        return "is a " + size_text(width, height) + " picture of " + std::to_string(planes) + " bits";
+    if (data[h + 10] != 1) return "is stored without ByteRun1 compression";
+    return "";
+}
+
+std::string pcx_mismatch(std::span<const uint8_t> data, bool cut) {
+    if (cut) return "is longer than 65535 bytes: only the first 65535 are read, the palette not at its end";
+    if (data.size() < PCX_HEADER_BYTES + PALETTE_BYTES || data[0] != 0x0A) return "is no PCX picture";
+    const unsigned bits = data[3], planes = data[65];
+    const unsigned width = u16_le(data, 8) - u16_le(data, 4) + 1u, height = u16_le(data, 10) - u16_le(data, 6) + 1u;
+    if (width != 320 || height != 200 || bits != 8 || planes != 1)
+        return "is a " + size_text(width, height) + " picture of " + std::to_string(bits) + " bits in " +
+               std::to_string(planes) + (planes == 1 ? " plane" : " planes");
+    if (data[data.size() - PALETTE_BYTES - 1] != 0x0C) return "has no 256-colour palette at its end";
+    return "";
+}
+
+int view_lbm(platform::Pc& pc, const char* name, const Remark& remark) {
     pc.set_video_mode(0x13);
-    const std::vector<uint8_t> data = read_picture_file(pc, "testgfx.lbm");
+    bool cut = false;
+    const std::vector<uint8_t> data = read_picture_file(pc, name, cut);
     const std::optional<size_t> colour_map = find_chunk_id(data, "CMAP");
     if (!colour_map) show_error(pc, NO_COLOUR_TABLE);
     // Past the identifier and the chunk length; the header chunk is not read.
     const long palette_start = static_cast<long>(*colour_map) + 8;
     const std::optional<size_t> body = find_chunk_id(data, "BODY");
     if (!body) show_error(pc, NO_BITMAP);
+    tell(remark, name, lbm_mismatch(data, cut), "a chunky 320x200 PBM of 8 bits, ByteRun1 packed,");
     unpack_byterun1(data, *body + 8, pc.vga13_screen());
     load_dac_from_rgb8(pc, data, palette_start);
     show_until_esc(pc);
 }
 
-int run_pcxview(platform::Pc& pc) {
+int view_pcx(platform::Pc& pc, const char* name, const Remark& remark) {
     pc.set_video_mode(0x13);
-    const std::vector<uint8_t> data = read_picture_file(pc, "testgfx.pcx");
+    bool cut = false;
+    const std::vector<uint8_t> data = read_picture_file(pc, name, cut);
+    tell(remark, name, pcx_mismatch(data, cut), "a 320x200 PCX of 8 bits in one plane with a 256-colour palette");
     // The last 768 bytes read are the palette; the marker byte before it counts as picture.
     const long palette_start = static_cast<long>(data.size()) - PALETTE_BYTES;
     unpack_pcx_runs(data, palette_start, pc.vga13_screen());
     load_dac_from_rgb8(pc, data, palette_start);
     show_until_esc(pc);
 }
+
+int run_lbmview(platform::Pc& pc) { return view_lbm(pc, LBM_NAME, {}); }
+int run_pcxview(platform::Pc& pc) { return view_pcx(pc, PCX_NAME, {}); }
 
 }  // namespace tools

@@ -61,8 +61,8 @@ private:
 
 class SdlHost : public platform::Host {
 public:
-    SdlHost(std::string name, SDL_Window* window, SDL_Renderer* renderer)
-        : name_(std::move(name)), window_(window), renderer_(renderer) {}
+    SdlHost(std::string name, SDL_Window* window, SDL_Renderer* renderer, bool sound)
+        : name_(std::move(name)), window_(window), renderer_(renderer), sound_(sound) {}
 
     ~SdlHost() override {
         close_audio();
@@ -74,6 +74,8 @@ public:
 
     void start(platform::Pc& pc) override {
         pc_ = &pc;
+        next_frame_ = Clock::now();
+        if (!sound_) return;
         SDL_AudioSpec want{}, have{};
         want.freq = platform::AUDIO_RATE;
         want.format = AUDIO_S16SYS;
@@ -90,7 +92,6 @@ public:
         } else {
             SDL_PauseAudioDevice(audio_, 0);
         }
-        next_frame_ = Clock::now();
     }
 
     void retrace(platform::Pc& pc) override {
@@ -357,6 +358,7 @@ private:
     std::string name_;
     SDL_Window* window_;
     SDL_Renderer* renderer_;
+    bool sound_;
     SDL_Texture* texture_ = nullptr;
     int texture_w_ = 0, texture_h_ = 0;
     Image image_;
@@ -377,13 +379,14 @@ private:
 
 }  // namespace
 
-std::unique_ptr<platform::Host> make_sdl_host(const std::string& program_name, std::string& error) {
+std::unique_ptr<platform::Host> make_sdl_host(const std::string& program_name, std::string& error,
+                                              bool sound) {
     // The stop signals are the run's to handle (see stop_signals.h), not a close of the window.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     int init;
     {
         QuietStderr quiet;
-        init = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_EVENTS);
+        init = SDL_Init(SDL_INIT_VIDEO | (sound ? SDL_INIT_AUDIO : 0) | SDL_INIT_EVENTS);
     }
     if (init != 0) {
         // Try again without sound: no audio system must not keep the window from opening.
@@ -422,7 +425,7 @@ std::unique_ptr<platform::Host> make_sdl_host(const std::string& program_name, s
         return nullptr;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    return std::make_unique<SdlHost>(program_name, window, renderer);
+    return std::make_unique<SdlHost>(program_name, window, renderer, sound);
 }
 
 }  // namespace host

@@ -8,7 +8,9 @@
 
 namespace host {
 
-// Opens the window. Without a display, returns nullptr and says why in error.
-std::unique_ptr<platform::Host> make_sdl_host(const std::string& program_name, std::string& error);
+// Opens the window. Without a display, returns nullptr and says why in error. Without sound
+// no audio device is opened: the emulated time moves with the frames.
+std::unique_ptr<platform::Host> make_sdl_host(const std::string& program_name, std::string& error,
+                                              bool sound = true);
 
 }  // namespace host

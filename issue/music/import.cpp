@@ -125,11 +125,15 @@ std::string slot_name(int i) { return "sample " + std::to_string(i + 1); }
 
 }  // namespace
 
+bool four_channel_signature(const std::string& sig) {
+    return sig == "M.K." || sig == "M!K!" || sig == "4CHN" || sig == "FLT4";
+}
+
 ImportResult import_module(const std::vector<uint8_t>& in, size_t room) {
     if (in.size() < music::MODULE_HEADER_BYTES)
         throw ImportError("the file is too short to be a module");
     const std::string sig(reinterpret_cast<const char*>(in.data() + music::SIGNATURE_AT), 4);
-    if (sig != "M.K." && sig != "M!K!" && sig != "4CHN" && sig != "FLT4")
+    if (!four_channel_signature(sig))
         throw ImportError("not a 4-channel module: its signature is '" + sig +
                           "' (M.K., M!K!, 4CHN or FLT4 expected)");
     ModuleFile f;

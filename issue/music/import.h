@@ -24,6 +24,10 @@ struct ImportResult {
     std::vector<std::string> notes;  // what was converted, and what the player will ignore
 };
 
+// Whether the module's signature (its 4 bytes at SIGNATURE_AT) is one of a standard 4-channel
+// module: M.K., M!K!, 4CHN or FLT4.
+bool four_channel_signature(const std::string& signature);
+
 // Throws ImportError with a message that names the sample, pattern, row or channel at fault.
 // room is the most bytes the module may take where it goes (a song's place in the song file):
 // pattern delays and loops written out past it are left as they are.

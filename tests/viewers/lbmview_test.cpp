@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 
@@ -248,6 +249,40 @@ TEST(LbmView, ShowsAChunkyFileAsAStandardDecoderReadsIt) {
             ASSERT_EQ(decoded[3 * i + k], pal[3 * picture[i] + k]) << "decoder, pixel " << i;
             ASSERT_EQ(decoded[3 * i + k] >> 2, v.colour_at(i)[k]) << "viewer, pixel " << i;
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// What lbmview says on stderr of a file it shows: nothing for the form it is made for.
+TEST(LbmView, SaysWhatAFileIsWhenItIsNotTheChunkyForm) {
+    const std::vector<uint8_t> pal = test_palette();
+    const std::vector<uint8_t> body = pack_byterun1(test_picture(), 320);
+    auto with_header = [&](std::vector<uint8_t> header) {
+        return lbm_file({chunk("BMHD", header), chunk("CMAP", pal), chunk("BODY", body)});
+    };
+    std::vector<uint8_t> stored = bitmap_header(), small = bitmap_header();
+    stored[10] = 0;
+    small[0] = 0, small[1] = 200;
+    std::vector<uint8_t> planar = with_header(bitmap_header());
+    std::memcpy(planar.data() + 8, "ILBM", 4);
+    const struct {
+        std::vector<uint8_t> file;
+        bool cut;
+        const char* said;
+    } cases[] = {
+        {with_header(bitmap_header()), false, ""},
+        {planar, false, "is a planar ILBM picture"},
+        {with_header(stored), false, "is stored without ByteRun1 compression"},
+        {with_header(small), false, "is a 200x200 picture of 8 bits"},
+        {with_header(bitmap_header()), true, "is longer than 65535 bytes"},
+    };
+    for (const auto& c : cases) {
+        const std::string said = tools::lbm_mismatch(c.file, c.cut);
+        EXPECT_EQ(0u, said.find(c.said)) << said;
+        EXPECT_EQ(said.empty(), *c.said == 0) << said;
     }
 }
 

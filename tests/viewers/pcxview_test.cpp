@@ -175,3 +175,32 @@ TEST(PcxView, ShowsWhatARealEncoderWrote) {
 }
 
 }  // namespace
+
+namespace {
+
+// What pcxview says on stderr of a file it shows: nothing for the form it is made for.
+TEST(PcxView, SaysWhatAFileIsWhenItIsNotTheFormItShows) {
+    const std::vector<uint8_t> good = pcx_file(std::vector<uint8_t>(2000, 1), test_palette());
+    std::vector<uint8_t> planes = good, narrow = good, unmarked = pcx_file(std::vector<uint8_t>(2000, 1), test_palette(), false);
+    planes[65] = 3;
+    narrow[8] = 0x3F, narrow[9] = 0;  // 64 wide
+    const struct {
+        std::vector<uint8_t> file;
+        bool cut;
+        const char* said;
+    } cases[] = {
+        {good, false, ""},
+        {planes, false, "is a 320x200 picture of 8 bits in 3 planes"},
+        {narrow, false, "is a 64x200 picture of 8 bits in 1 plane"},
+        {unmarked, false, "has no 256-colour palette"},
+        {std::vector<uint8_t>(900, 'a'), false, "is no PCX picture"},
+        {good, true, "is longer than 65535 bytes"},
+    };
+    for (const auto& c : cases) {
+        const std::string said = tools::pcx_mismatch(c.file, c.cut);
+        EXPECT_EQ(0u, said.find(c.said)) << said;
+        EXPECT_EQ(said.empty(), *c.said == 0) << said;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// The programs as a user starts them from a shell: their --help, their errors, songrender on
+// modules of any kind and the viewers on a file named on the command line.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/issue_music/four_channel.h"
+#include "tests/support/test_pc.h"
+
+namespace {
+
+struct Ran {
+    int code;
+    std::string out, err;
+};
+
+std::string slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Runs a command line in dir with the headless host; program is a path under the build folder.
+Ran run(const std::filesystem::path& dir, const std::string& program, const std::string& args,
+        const std::string& settings = "") {
+    const std::string cmd = "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY MAGAZINE_HOST=headless " +
+                            settings + " '" + KORVANE_BUILD_DIR + "/" + program + "' " + args +
+                            " >out.txt 2>err.txt";
+    const int status = std::system(cmd.c_str());
+    return {WEXITSTATUS(status), slurp(dir / "out.txt"), slurp(dir / "err.txt")};
+}
+
+const char* const PROGRAMS[] = {"shell/magazine", "tools/lbmview",         "tools/pcxview",
+                                "tools/songrender", "issue/issue_builder", "issue/music/modimport"};
+
+TEST(Programs, AnswerHelpAndNameAnUnknownOption) {
+    test_support::TempDir dir;
+    for (const char* program : PROGRAMS) {
+        Ran r = run(dir.path(), program, "--help");
+        EXPECT_EQ(0, r.code) << program;
+        EXPECT_EQ(0u, r.out.find("usage: ")) << program << ": " << r.out;
+        EXPECT_NE(std::string::npos, r.out.find("--version")) << program;
+        EXPECT_EQ("", r.err) << program;
+        r = run(dir.path(), program, "--frobnicate x");
+        EXPECT_EQ(2, r.code) << program;
+        EXPECT_NE(std::string::npos, r.err.find("--frobnicate")) << program << ": " << r.err;
+    }
+    // The programs on the PC say their settings; the viewers have no sound and say none.
+    EXPECT_NE(std::string::npos, run(dir.path(), "shell/magazine", "--help").out.find("MAGAZINE_WAV"));
+    const Ran viewer = run(dir.path(), "tools/pcxview", "--help");
+    EXPECT_NE(std::string::npos, viewer.out.find("MAGAZINE_SCRIPT"));
+    EXPECT_EQ(std::string::npos, viewer.out.find("MAGAZINE_WAV"));
+    EXPECT_EQ(std::string::npos, viewer.out.find("Ctrl+F6"));
+}
+
+// One pattern of 64 rows at speed 6, 50 ticks a second: 7.68 s.
+issue::songs::FourChannel one_pattern_song() {
+    issue::songs::FourChannel m;
+    m.sample(1, 200).loop_length = 100;
+    m.at(0, 0, 0) = {1, 428, 0, 0};
+    return m;
+}
+
+TEST(SongRender, PlaysAFourChannelModuleAndRefusesWhatIsNone) {
+    test_support::TempDir dir;
+    const std::vector<uint8_t> module = one_pattern_song().bytes();
+    dir.write("song.mod", module);
+    Ran r = run(dir.path(), "tools/songrender", "-f song.mod -t 1 out.wav");
+    EXPECT_EQ(0, r.code) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("4-channel module (M.K.)")) << r.err;
+    EXPECT_EQ(44u + 48000 * 4, std::filesystem::file_size(dir.path() / "out.wav"));
+
+    r = run(dir.path(), "tools/songrender", "-f song.mod --to-end out.wav");
+    EXPECT_EQ(0, r.code) << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("7.68 s")) << r.out;
+    const auto bytes = std::filesystem::file_size(dir.path() / "out.wav");
+    EXPECT_NEAR(7.70 * 48000 * 4 + 44, static_cast<double>(bytes), 0.01 * 48000 * 4);  // and the first tick
+
+    dir.write("notes.txt", std::vector<uint8_t>(3000, 'a'));
+    r = run(dir.path(), "tools/songrender", "-f notes.txt out.wav");
+    EXPECT_EQ(1, r.code);
+    EXPECT_NE(std::string::npos, r.err.find("not a module")) << r.err;
+}
+
+TEST(SongRender, ToEndMeasuresTheIssuesSongs) {
+    test_support::TempDir dir;
+    const Ran r = run(dir.path(), "tools/songrender", "-s 2 --to-end out.wav");
+    EXPECT_EQ(0, r.code) << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("the song is ")) << r.out;
+    EXPECT_EQ("", r.err);
+}
+
+// The viewers show a named file as they show their fixed name, and say once on stderr when the
+// file is not of the form they show as intended.
+TEST(Viewers, ShowANamedFileAndSayWhatItIsNot) {
+    test_support::TempDir dir;
+    std::ofstream(dir.path() / "shot.txt") << "frames 2\nshot view\nkey esc\n";
+    // A 16-colour PCX: one plane of 4 bits, as ppmtopcx writes few colours.
+    std::vector<uint8_t> pcx(128 + 2000 + 769, 0);
+    pcx[0] = 0x0A, pcx[1] = 5, pcx[2] = 1, pcx[3] = 4, pcx[8] = 0x3F, pcx[9] = 1, pcx[10] = 0xC7, pcx[65] = 1;
+    for (size_t i = 128; i < 2128; ++i) pcx[i] = static_cast<uint8_t>(i * 13 % 0xC0);
+    std::filesystem::create_directory(dir.path() / "art");
+    dir.write("art/odd name.pcx", pcx);
+    dir.write("testgfx.pcx", pcx);
+    const std::string shots = "MAGAZINE_SCRIPT=shot.txt MAGAZINE_SHOTS=" + dir.path().string();
+
+    Ran named = run(dir.path(), "tools/pcxview", "'art/odd name.pcx'", shots);
+    EXPECT_EQ(0, named.code) << named.err;
+    const std::string named_shot = slurp(dir.path() / "view.png");
+    EXPECT_NE(std::string::npos, named.err.find("odd name.pcx is a 320x200 picture of 4 bits in 1 plane")) << named.err;
+    EXPECT_EQ(1, std::count(named.err.begin(), named.err.end(), '\n')) << named.err;
+
+    Ran fixed = run(dir.path(), "tools/pcxview", "", shots);
+    EXPECT_EQ(0, fixed.code);
+    EXPECT_EQ(named_shot, slurp(dir.path() / "view.png"));
+    EXPECT_NE(std::string::npos, fixed.err.find("testgfx.pcx is a 320x200")) << fixed.err;
+
+    const Ran two = run(dir.path(), "tools/lbmview", "a.lbm b.lbm");
+    EXPECT_EQ(2, two.code);
+    EXPECT_NE(std::string::npos, two.err.find("b.lbm")) << two.err;
+
+    if (std::system("command -v ppmtoilbm > /dev/null 2>&1") != 0) GTEST_SKIP() << "netpbm missing";
+    const std::string ilbm = "cd '" + dir.path().string() +
+                             "' && ppmmake red 320 200 | ppmtoilbm > planar.lbm 2>/dev/null";
+    ASSERT_EQ(0, std::system(ilbm.c_str()));
+    const Ran planar = run(dir.path(), "tools/lbmview", "planar.lbm", shots);
+    EXPECT_EQ(0, planar.code);
+    EXPECT_NE(std::string::npos, planar.err.find("planar.lbm is a planar ILBM")) << planar.err;
+}
+
+std::string builder_args(const std::string& more) {
+    const std::string src = std::string(KORVANE_SOURCE_DIR) + "/issue";
+    return "--articles " + src + "/articles --screens " + src + "/screens " + more;
+}
+
+TEST(IssueBuilder, FoldersItCannotUseAreErrors) {
+    test_support::TempDir dir;
+    std::ofstream(dir.path() / "file") << "in the way\n";
+    struct Case {
+        std::string args, said;
+    } cases[] = {
+        {builder_args("--out file/sub"), "--out file/sub: cannot be made"},
+        {builder_args("--out out --preview file"), "--preview file: cannot be made"},
+        {builder_args("--out out --pictures nowhere"), "--pictures nowhere: no such folder"},
+        {"--articles nowhere --screens . --out out", "--articles nowhere: no such folder"},
+        {"--preview look", "needs --articles DIR --screens DIR --out DIR"},
+    };
+    for (const Case& c : cases) {
+        const Ran r = run(dir.path(), "issue/issue_builder", c.args);
+        EXPECT_EQ(c.said.starts_with("needs") ? 2 : 1, r.code) << c.args;
+        EXPECT_NE(std::string::npos, r.err.find(c.said)) << c.args << ": " << r.err;
+    }
+}
+
+TEST(IssueBuilder, NamesTheFilesItDoesNotTake) {
+    test_support::TempDir dir;
+    for (const char* sub : {"articles", "pictures", "songs"}) std::filesystem::create_directory(dir.path() / sub);
+    std::filesystem::copy(std::string(KORVANE_SOURCE_DIR) + "/issue/articles/00-editorial.txt", dir.path() / "articles");
+    for (const char* name : {"articles/09-x.txt", "articles/5-news.TXT", "pictures/small-05.png", "pictures/Large-3.PNG",
+                             "pictures/small-16.png", "songs/F3.mod", "songs/song1.mod", "songs/f3.mod.bak"})
+        std::ofstream(dir.path() / name) << "x";
+    const Ran r = run(dir.path(), "issue/issue_builder",
+                      "--articles articles --pictures pictures --songs songs --screens " +
+                          std::string(KORVANE_SOURCE_DIR) + "/issue/screens --out out");
+    EXPECT_EQ(0, r.code) << r.err;
+    const char* said[] = {"articles/09-x.txt is not taken: 09 is the vote form's item",
+                          "articles/5-news.TXT is not taken: it would be taken as 05-news.txt",
+                          "pictures/small-05.png is not taken: it would be taken as small-5.png",
+                          "pictures/Large-3.PNG is not taken: it would be taken as large-3.png",
+                          "pictures/small-16.png is not taken: pictures are numbered 0..15",
+                          "songs/F3.mod is not taken: it would be taken as f3.mod",
+                          "songs/song1.mod is not taken: it would be taken as f1.mod",
+                          "songs/f3.mod.bak is not taken: it is no song"};
+    for (const char* s : said) EXPECT_NE(std::string::npos, r.err.find(s)) << s << "\n" << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("00-editorial.txt")) << r.err;
+}
+
+}  // namespace
