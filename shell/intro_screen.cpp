@@ -57,7 +57,7 @@ constexpr std::string_view INTRO_ART = R"ART(
 
 
 {5}                      Loading the issue - enjoy the show!
-
+{15}                 Press the space bar to open the magazine.
 
 {1}  ════════════════════════════════════════════════════════════════════════════
 )ART";
@@ -78,7 +78,6 @@ TextScreen text_screen_from_art(std::string_view art) {
         s[i] = ' ';
         s[i + 1] = 0x07;
     }
-    if (art.starts_with('\n')) art.remove_prefix(1);
     int row = 0, column = 0, colour = 7;
     auto fail = [&](const std::string& what) {
         throw std::invalid_argument("text art line " + std::to_string(row + 1) + ": " + what);
@@ -127,7 +126,8 @@ TextScreen text_screen_from_art(std::string_view art) {
 }
 
 const TextScreen& intro_text_screen() {
-    static const TextScreen screen = text_screen_from_art(INTRO_ART);
+    // The art's first line is the one that opens the raw string; its rows follow.
+    static const TextScreen screen = text_screen_from_art(INTRO_ART.substr(1));
     return screen;
 }
 

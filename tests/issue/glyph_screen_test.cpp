@@ -103,7 +103,7 @@ TEST(Palettes, FixedEntries) {
     for (int v : m) EXPECT_LE(v, 63);
 }
 
-TEST(TextScreens, IntroUsesItsColoursOnBlackAndAsksForNothing) {
+TEST(TextScreens, IntroUsesItsColoursOnBlackAndSaysHowToGoOn) {
     const shell::TextScreen& s = shell::intro_text_screen();
     const std::set<int> allowed = {1, 3, 4, 5, 7, 8, 9, 11, 13, 15};
     std::string text;
@@ -116,12 +116,11 @@ TEST(TextScreens, IntroUsesItsColoursOnBlackAndAsksForNothing) {
     }
     for (const char* needed : {"KORVANE", "386", "VESA", "512 KB", "1 MB", "GREETINGS"})
         EXPECT_NE(text.find(needed), std::string::npos) << needed;
-    for (const char* prompt : {"PRESS", "SPACE BAR", "HIT A KEY"})
-        EXPECT_EQ(text.find(prompt), std::string::npos) << prompt;
+    EXPECT_NE(text.find("PRESS THE SPACE BAR"), std::string::npos);
 }
 
 TEST(TextScreens, ArtMarkupAndMistakes) {
-    const shell::TextScreen s = shell::text_screen_from_art("\n{9}█░ a\n{13}·");
+    const shell::TextScreen s = shell::text_screen_from_art("{9}█░ a\n{13}·");
     EXPECT_EQ(s[0], 0xDB);
     EXPECT_EQ(s[1], 9);
     EXPECT_EQ(s[2], 0xB0);
@@ -133,6 +132,19 @@ TEST(TextScreens, ArtMarkupAndMistakes) {
     for (const std::string& bad : {std::string(81, 'x'), std::string("ok\n{99}x"), std::string("€"),
                                    "a" + std::string(50, '\n') + "x"}) {
         EXPECT_THROW(shell::text_screen_from_art(bad), std::invalid_argument) << bad;
+    }
+}
+
+// Empty lines at the start are rows like any other, and a mistake is named by its line.
+TEST(TextScreens, LeadingEmptyLinesAreRows) {
+    const shell::TextScreen s = shell::text_screen_from_art("\n\n{12}x");
+    EXPECT_EQ(s[2 * 160], 'x');
+    EXPECT_EQ(s[2 * 160 + 1], 12);
+    try {
+        shell::text_screen_from_art("\n\n{99}x");
+        ADD_FAILURE();
+    } catch (const std::invalid_argument& e) {
+        EXPECT_NE(std::string(e.what()).find("line 3:"), std::string::npos) << e.what();
     }
 }
 
