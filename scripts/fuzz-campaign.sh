@@ -85,7 +85,9 @@ out="$build/campaign"
 run_target() {
     local name="$1"
     local dir="$out/$name" program="$build/fuzz/fuzz_$name" seeds="$root/fuzz/corpus/$name"
-    mkdir -p "$dir/corpus" "$dir/findings" "$dir/run" "$seeds"
+    mkdir -p "$dir/corpus" "$dir/findings" "$dir/run" "$dir/tmp" "$seeds"
+    # The targets' scratch folders (their DOS directories) stay inside the campaign's own.
+    export TMPDIR="$dir/tmp"
     local options=(-close_fd_mask=1 -timeout=20 -artifact_prefix="$dir/findings/") len
     len=$(max_len "$name")
     [ -z "$len" ] || options+=(-max_len="$len")
