@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::write_file(reader::ARTICLE_FILE, in.rest(), entry.file_offset);
 
     fuzz::FuzzPc& f = fuzz::reset_pc(1000);
-    auto reader_data = std::make_unique<reader::ReaderData>();
+    reader::ReaderData* reader_data = &fuzz::made_anew<reader::ReaderData>();
     display::Display display(*f.pc);
     f.pc->vbe_set_mode(0x101);
     reader::load_article(*f.pc, *reader_data, index);

@@ -32,8 +32,9 @@ void clear_work_dir(const std::vector<std::string>& keep) {
     }
 }
 
-std::vector<uint8_t> tiled(std::span<const uint8_t> pattern, size_t length) {
-    std::vector<uint8_t> out(length, 0);
+std::span<const uint8_t> tiled(std::span<const uint8_t> pattern, size_t length) {
+    static std::vector<uint8_t> out;
+    out.assign(length, 0);
     if (pattern.empty() || length == 0) return out;
     // The pattern once, then the part made so far copied after itself until the end.
     size_t made = std::min(pattern.size(), length);

@@ -25,8 +25,24 @@ void write_file(const std::string& name, std::span<const uint8_t> bytes, uint32_
 // Removes every file of the work directory whose name is not in keep.
 void clear_work_dir(const std::vector<std::string>& keep = {});
 
-// length bytes of pattern repeated; zeros when the pattern is empty.
-std::vector<uint8_t> tiled(std::span<const uint8_t> pattern, size_t length);
+// length bytes of pattern repeated; zeros when the pattern is empty. The bytes are kept until
+// the next call: one buffer serves every input, so that no input pays for fresh pages.
+std::span<const uint8_t> tiled(std::span<const uint8_t> pattern, size_t length);
+
+// An object of the type made anew in the storage the last input's one had, for the same reason:
+// the first call allocates it, every later one destroys the old one and builds the new one in
+// its place. The object lives until the next call for its type.
+template <class T, class... Args>
+T& made_anew(Args&&... args) {
+    static T* object = nullptr;
+    if (!object) {
+        object = new T(std::forward<Args>(args)...);
+    } else {
+        std::destroy_at(object);
+        std::construct_at(object, std::forward<Args>(args)...);
+    }
+    return *object;
+}
 
 // Takes little-endian numbers off the front of an input; past its end they are 0.
 class InputReader {

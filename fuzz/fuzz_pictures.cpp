@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::MachineProfile profile;
     profile.granularity = granularity;
     fuzz::FuzzPc& f = fuzz::reset_pc(1000, profile);
-    auto reader_data = std::make_unique<reader::ReaderData>();
+    reader::ReaderData* reader_data = &fuzz::made_anew<reader::ReaderData>();
     std::copy(codes.begin(), codes.end(), reader_data->char_plane.begin() + reader::PAGE_CELLS * page);
     display::Display display(*f.pc);
     display.window_step = static_cast<uint16_t>(64 / granularity);

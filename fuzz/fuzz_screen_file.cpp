@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::write_file("kor005.dat", fuzz::tiled(in.rest(), length));
 
     fuzz::FuzzPc& f = fuzz::reset_pc(1000);
-    auto mag = std::make_unique<shell::Magazine>(*f.pc);
+    shell::Magazine* mag = &fuzz::made_anew<shell::Magazine>(*f.pc);
     f.pc->vbe_set_mode(0x101);
     try {
         shell::fill_screen_cache(*mag);
