@@ -1,6 +1,7 @@
 #include "display/display.h"
 
 #include "display/palettes.h"
+#include "platform/untraced.h"
 
 namespace display {
 
@@ -36,12 +37,14 @@ uint16_t Display::continue_screen_run(const uint8_t* source, uint32_t length, ui
     return offset;
 }
 
-void Display::upload_palette(int count) {
+// The fades and the palette uploads step every colour of the palette at every frame, whatever
+// the input: they are kept out of the fuzzer's comparison tracing.
+UNTRACED void Display::upload_palette(int count) {
     pc_.dac_set_index(0);
     for (int i = 0; i < count; ++i) pc_.dac_put(work[3 * i], work[3 * i + 1], work[3 * i + 2]);
 }
 
-void Display::fade_to_palette(const Palette& target) {
+UNTRACED void Display::fade_to_palette(const Palette& target) {
     for (int step = 0; step < FADE_STEPS; ++step) {
         for (size_t i = 0; i < work.size(); ++i) {
             if (work[i] != target[i]) ++work[i];
@@ -51,7 +54,7 @@ void Display::fade_to_palette(const Palette& target) {
     }
 }
 
-void Display::fade_to_black() {
+UNTRACED void Display::fade_to_black() {
     for (int step = 0; step < FADE_STEPS; ++step) {
         for (uint8_t& c : work) {
             if (c != 0) --c;
@@ -70,7 +73,7 @@ void for_page_components(Palette& work, Step step) {
 }
 }  // namespace
 
-void Display::fade_page_in() {
+[[gnu::flatten]] UNTRACED void Display::fade_page_in() {
     const Palette& reader_palette = READER_PALETTE;
     for (int step = 0; step < FADE_STEPS; ++step) {
         for_page_components(work, [&](uint8_t& c, size_t i) {
@@ -81,7 +84,7 @@ void Display::fade_page_in() {
     }
 }
 
-void Display::fade_page_out() {
+[[gnu::flatten]] UNTRACED void Display::fade_page_out() {
     for (int step = 0; step < FADE_STEPS; ++step) {
         for_page_components(work, [](uint8_t& c, size_t) {
             if (c != 0) --c;
@@ -91,7 +94,7 @@ void Display::fade_page_out() {
     }
 }
 
-void Display::upload_page_colours() {
+UNTRACED void Display::upload_page_colours() {
     pc_.dac_set_index(0);
     for (int i = 0; i < 16; ++i) pc_.dac_put(work[3 * i], work[3 * i + 1], work[3 * i + 2]);
     pc_.dac_set_index(64);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/untraced.h"
+
 namespace platform {
 
 namespace {
@@ -185,7 +187,7 @@ uint16_t Video::vbe_set_window(uint16_t position) {
     return 0x004F;
 }
 
-void Video::dac_put(uint8_t red, uint8_t green, uint8_t blue) {
+UNTRACED void Video::dac_put(uint8_t red, uint8_t green, uint8_t blue) {
     dac_[3 * dac_index_] = red & 0x3F;
     dac_[3 * dac_index_ + 1] = green & 0x3F;
     dac_[3 * dac_index_ + 2] = blue & 0x3F;
