@@ -7,7 +7,7 @@
   const plainScreen = params.get('scale') === '1';
   const ISSUE_FILES = ['kor001.dat', 'kor002.dat', 'kor003.dat', 'kor004.dat', 'kor005.dat'];
   const RATE = 48000;
-  const LATENCY_FRAMES = 0.03 * RATE;  // sound queued ahead of the audio clock
+  const LATENCY_FRAMES = 0.02 * RATE;  // sound queued ahead of the audio clock
   const canvas = document.getElementById('screen');
   const screen2d = canvas.getContext('2d', {alpha: false});
   const statusLine = document.getElementById('status');
@@ -227,8 +227,11 @@
         canvas.width = width;
         canvas.height = height;
       }
-      screen2d.putImageData(new ImageData(new Uint8ClampedArray(heap.buffer, ptr, width * height * 4), width, height), 0, 0);
-      if (firstPicture === null) firstPicture = performance.now();
+      const rgba = new Uint8ClampedArray(heap.buffer, ptr, width * height * 4);
+      screen2d.putImageData(new ImageData(rgba, width, height), 0, 0);
+      // The first picture of more than one colour is the intro screen.
+      if (firstPicture === null && new Uint32Array(rgba.buffer, ptr, width * height).some((p, i, all) => p !== all[0]))
+        firstPicture = performance.now();
     },
     savePng(name, heap, ptr, width, height) {
       const c = document.createElement('canvas');
@@ -268,7 +271,7 @@
 
   // For tests and demos: what the page measured.
   window.korvane = {
-    firstPictureMs: () => firstPicture,
+    firstPictureMs: () => firstPicture,  // from the page's start to the intro screen
     soundPeak: () => peakLevel,
     resetSoundPeak: () => { peakLevel = 0; },
     soundRuns,
