@@ -18,8 +18,10 @@ namespace {
 constexpr int FLOW_ROW_LIMIT = music::ORDER_ENTRIES * music::ROWS_PER_PATTERN + 1;
 constexpr int CONTROL_CHANNEL = 4;  // the first channel the 4-channel song leaves empty
 
-// The effects the player does nothing for, or does otherwise than a tracker, by name.
-const char* unplayed_effect(const Cell& c, bool writes_out_flow) {
+// The effects the player does nothing for, or does otherwise than a tracker, by name. Pattern
+// delays and loops are not among them: the note on writing them out counts them, whether they
+// could be written out or not.
+const char* unplayed_effect(const Cell& c) {
     const int y = c.param & 0x0F;
     switch (c.effect) {
     case 0x7: return "7 (tremolo)";
@@ -32,11 +34,9 @@ const char* unplayed_effect(const Cell& c, bool writes_out_flow) {
         case 0x3: return y ? "E3 (glissando)" : nullptr;
         case 0x4: return y ? "E4 (vibrato waveform)" : nullptr;
         case 0x5: return "E5 (finetune)";
-        case 0x6: return y && !writes_out_flow ? "E6 (pattern loop)" : nullptr;
         case 0x7: return "E7 (tremolo waveform)";
         case 0x8: return "E8 (panning)";
         case 0xC: return y ? nullptr : "EC0 (note cut at once)";
-        case 0xE: return y && !writes_out_flow ? "EE (pattern delay)" : nullptr;
         case 0xF: return y ? "EF (invert loop)" : nullptr;
         default: return nullptr;
         }
@@ -250,6 +250,7 @@ ImportResult import_module(const std::vector<uint8_t>& in, size_t room) {
             delays && loops ? count_of(delays, "pattern delay") + " and " + count_of(loops, "pattern loop")
             : delays        ? count_of(delays, "pattern delay")
                             : count_of(loops, "pattern loop");
+        const bool one = delays + loops == 1;
         const std::optional<Layout> layout = flow.ended ? write_out(f, flow) : std::nullopt;
         size_t sample_bytes = 0;
         for (const Sample& sample : m.samples) sample_bytes += sample.data.size();
@@ -261,13 +262,15 @@ ImportResult import_module(const std::vector<uint8_t>& in, size_t room) {
             m.orders = layout->orders;
             m.restart_position = layout->restart_position;
             written_out = true;
-            result.notes.push_back(what + " written out as the rows they play: the song has " + std::to_string(m.patterns.size()) +
+            result.notes.push_back(what + (one ? " written out as the rows it plays" : " written out as the rows they play") +
+                                   ": the song has " + std::to_string(m.patterns.size()) +
                                    " patterns in " + std::to_string(m.orders.size()) +
                                    " order positions now, in the tracker's order and timing");
         } else {
             const std::string need =
-                !flow.ended ? "loops that do not come to an end within " +
-                                  std::to_string(FLOW_ROW_LIMIT - 1) + " rows"
+                !flow.ended ? "more than " + std::to_string(music::ORDER_ENTRIES) +
+                                  " order positions (the song plays more than " +
+                                  std::to_string(FLOW_ROW_LIMIT - 1) + " rows before it comes round again)"
                 : !layout ? "more than " + std::to_string(music::ORDER_ENTRIES) + " order positions"
                 : layout->patterns.size() > MAX_IMPORT_PATTERNS
                     ? std::to_string(layout->patterns.size()) + " patterns (" +
@@ -276,7 +279,9 @@ ImportResult import_module(const std::vector<uint8_t>& in, size_t room) {
                           ")"
                     : std::to_string(bytes) + " bytes, more than the song's room of " +
                           std::to_string(room);
-            result.notes.push_back(what + " left as they are, as written out they would take " + need + "; the player ignores them, "
+            result.notes.push_back(what + (one ? " left as it is, as written out it would take "
+                                               : " left as they are, as written out they would take ") +
+                                   need + (one ? "; the player ignores it, " : "; the player ignores them, ") +
                                    "so the song runs ahead of its author's timing");
         }
     }
@@ -306,7 +311,7 @@ ImportResult import_module(const std::vector<uint8_t>& in, size_t room) {
         for (int row = 0; row < music::ROWS_PER_PATTERN; ++row)
             for (int ch = 0; ch < 4; ++ch) {
                 const Cell c = f.cell(p, row, ch);
-                if (const char* name = unplayed_effect(c, written_out)) ++unplayed[name];
+                if (const char* name = unplayed_effect(c)) ++unplayed[name];
                 else if (c.effect == 0x9 && c.param == 0 && offsets) ++unplayed["900 (offset again)"];
             }
     for (const auto& [name, count] : unplayed)

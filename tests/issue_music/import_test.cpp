@@ -301,32 +301,37 @@ TEST(Import, BreaksPastTheLastRowGoToRowZero) {
 
 TEST(Import, KeepsDelaysAndLoopsThatDoNotFitAsTheyAre) {
     struct Case {
-        int patterns;
+        int patterns, positions;
         const char* note;
     };
     // Each pattern with a delay becomes two: 65 order positions fit, 130 do not; 60 patterns
-    // written out are 120, more than the player's 100.
-    const Case cases[] = {{65, "more than 128 order positions"}, {60, "120 patterns (240 KB"}};
+    // written out are 120, more than the player's 100. 128 positions of one pattern with a delay
+    // play 128 x 65 rows before the song starts over, more than 128 positions can hold.
+    const Case cases[] = {
+        {65, 65, "65 pattern delays left as they are, as written out they would take more than 128 "
+                 "order positions; the player ignores them"},
+        {60, 60, "60 pattern delays left as they are, as written out they would take 120 patterns (240 KB"},
+        {1, 128, "1 pattern delay left as it is, as written out it would take more than 128 order "
+                 "positions (the song plays more than 8192 rows before it comes round again); the "
+                 "player ignores it, so the song runs ahead of its author's timing"}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.patterns);
+        SCOPED_TRACE(c.note);
         FourChannel m;
         m.sample(1, 100);
         m.orders.clear();
         m.patterns.clear();
         for (int p = 0; p < c.patterns; ++p) {
-            m.orders.push_back(static_cast<uint8_t>(p));
             m.patterns.emplace_back(music::ROWS_PER_PATTERN * 4);
             m.at(p, 0, 0) = {0, 0, 0xE, 0xE1};
             m.at(p, 0, 1) = {1, 428, 0xC, static_cast<uint8_t>(p)};
             m.at(p, 63, 0) = {1, music::PERIOD_TABLE[0][p % 36], 0xC, static_cast<uint8_t>(p)};
         }
+        for (int pos = 0; pos < c.positions; ++pos) m.orders.push_back(static_cast<uint8_t>(pos % c.patterns));
         const ImportResult r = import_module(m.bytes());
-        EXPECT_TRUE(has_note(r, std::string("pattern delays left as they are, as written out "
-                                            "they would take ") + c.note))
-            << testing::PrintToString(r.notes);
-        EXPECT_TRUE(has_note(r, "effect EE (pattern delay) appears in " +
-                                    std::to_string(c.patterns) + " cells"));
-        EXPECT_EQ(c.patterns, wide(r).song_length);
+        EXPECT_TRUE(has_note(r, c.note)) << testing::PrintToString(r.notes);
+        // That note is the delays' only one.
+        EXPECT_FALSE(has_note(r, "effect EE")) << testing::PrintToString(r.notes);
+        EXPECT_EQ(c.positions, wide(r).song_length);
     }
     // Where the song goes, the written-out song must fit as well.
     FourChannel m = plain();
@@ -337,6 +342,31 @@ TEST(Import, KeepsDelaysAndLoopsThatDoNotFitAsTheyAre) {
     EXPECT_TRUE(has_note(r, "bytes, more than the song's room of " + std::to_string(kept + 2047)))
         << testing::PrintToString(r.notes);
     EXPECT_GT(import_module(m.bytes(), kept + 2048).module.size(), kept);
+}
+
+// Delays and loops are counted in the note on writing them out, in the singular where there is
+// one, and named nowhere else.
+TEST(Import, NamesDelaysAndLoopsInOneNote) {
+    struct Case {
+        std::vector<Cell> cells;  // in channel 2 of rows 0, 1, ...
+        const char* note;
+    };
+    const Case cases[] = {
+        {{{0, 0, 0xE, 0xE2}}, "1 pattern delay written out as the rows it plays: the song has"},
+        {{{0, 0, 0xE, 0x60}, {0, 0, 0xE, 0x61}}, "1 pattern loop written out as the rows it plays:"},
+        {{{0, 0, 0xE, 0xE2}, {0, 0, 0xE, 0xE1}}, "2 pattern delays written out as the rows they play:"},
+        {{{0, 0, 0xE, 0xE2}, {0, 0, 0xE, 0x61}},
+         "1 pattern delay and 1 pattern loop written out as the rows they play:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        FourChannel m = plain();
+        for (size_t row = 0; row < c.cells.size(); ++row) m.at(0, static_cast<int>(row), 2) = c.cells[row];
+        const ImportResult r = import_module(m.bytes());
+        EXPECT_TRUE(has_note(r, c.note)) << testing::PrintToString(r.notes);
+        EXPECT_EQ(2u, r.notes.size()) << testing::PrintToString(r.notes);
+        EXPECT_TRUE(has_note(r, "plays fully"));
+    }
 }
 
 TEST(Import, SaysWhatIsHeardOfJumpsPastTheEndAndSubSongs) {
