@@ -33,8 +33,11 @@ void print_help(const ProgramInfo& info) {
     std::cout << "  MAGAZINE_HOST=window|headless     the host (default: window)\n"
                  "  MAGAZINE_MACHINE=\"...\"            the hardware profile, for example\n"
                  "      \"vesa=1 vesa_status=004F granularity=64 emm=1 ems_pages=256 mouse=1 gus=1 gus_port=240\"\n"
-                 "  MAGAZINE_SCALE=N                  window host: initial scale of the 640x480 picture, 1 to 8\n"
-                 "  MAGAZINE_SCRIPT=FILE              headless: the input script\n"
+                 "  MAGAZINE_SCALE=N                  window host: initial scale of the 640x480 picture, 1 to 8\n";
+    if (info.sound)
+        std::cout << "  MAGAZINE_AUDIO_BUFFER=FRAMES      window host: the audio device's buffer (default 512,\n"
+                     "                                    10.7 ms); more, up to 16384, where the sound breaks up\n";
+    std::cout << "  MAGAZINE_SCRIPT=FILE              headless: the input script\n"
                  "  MAGAZINE_SHOTS=DIR                headless: where shots go (default: current directory)\n";
     if (info.sound)
         std::cout << "  MAGAZINE_WAV=FILE                 headless: the sound output as a 48 kHz WAV file\n"
@@ -81,8 +84,19 @@ std::unique_ptr<platform::Host> host_from_environment(const char* program_name, 
         return headless;
     }
     if (host_kind == "window") {
+        int audio_frames = DEFAULT_AUDIO_FRAMES;
+        if (const char* text = std::getenv("MAGAZINE_AUDIO_BUFFER")) {
+            char* end = nullptr;
+            const long frames = std::strtol(text, &end, 10);
+            if (end == text || *end != '\0' || frames < MIN_AUDIO_FRAMES ||
+                frames > MAX_AUDIO_FRAMES)
+                throw SettingError{2, "MAGAZINE_AUDIO_BUFFER must be a number of frames from " +
+                                          std::to_string(MIN_AUDIO_FRAMES) + " to " +
+                                          std::to_string(MAX_AUDIO_FRAMES) + ", not '" + text + "'"};
+            audio_frames = static_cast<int>(frames);
+        }
         std::string error;
-        auto window = make_sdl_host(program_name, error, sound);
+        auto window = make_sdl_host(program_name, error, sound, audio_frames);
         if (!window) {
             throw SettingError{1, "cannot open a window (" + error +
                                       "); to run without a display set MAGAZINE_HOST=headless"};

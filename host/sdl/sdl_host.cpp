@@ -61,8 +61,13 @@ private:
 
 class SdlHost : public platform::Host {
 public:
-    SdlHost(std::string name, SDL_Window* window, SDL_Renderer* renderer, bool sound)
-        : name_(std::move(name)), window_(window), renderer_(renderer), sound_(sound) {}
+    SdlHost(std::string name, SDL_Window* window, SDL_Renderer* renderer, bool sound,
+            int audio_frames)
+        : name_(std::move(name)),
+          window_(window),
+          renderer_(renderer),
+          sound_(sound),
+          audio_frames_(audio_frames) {}
 
     ~SdlHost() override {
         close_audio();
@@ -80,7 +85,7 @@ public:
         want.freq = platform::AUDIO_RATE;
         want.format = AUDIO_S16SYS;
         want.channels = 2;
-        want.samples = 1024;
+        want.samples = static_cast<Uint16>(audio_frames_);
         want.callback = &SdlHost::audio_callback;
         want.userdata = this;
         {
@@ -364,6 +369,7 @@ private:
     Image image_;
     platform::Pc* pc_ = nullptr;
     SDL_AudioDeviceID audio_ = 0;
+    int audio_frames_;  // the device's buffer
     Clock::time_point next_frame_;
     FrameAudio silent_;
     bool fullscreen_ = false, captured_ = false, quit_ = false, repaint_ = true;
@@ -380,7 +386,7 @@ private:
 }  // namespace
 
 std::unique_ptr<platform::Host> make_sdl_host(const std::string& program_name, std::string& error,
-                                              bool sound) {
+                                              bool sound, int audio_frames) {
     // The stop signals are the run's to handle (see stop_signals.h), not a close of the window.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     int init;
@@ -425,7 +431,8 @@ std::unique_ptr<platform::Host> make_sdl_host(const std::string& program_name, s
         return nullptr;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    return std::make_unique<SdlHost>(program_name, window, renderer, sound);
+    return std::make_unique<SdlHost>(program_name, window, renderer, sound,
+                                     std::clamp(audio_frames, MIN_AUDIO_FRAMES, MAX_AUDIO_FRAMES));
 }
 
 }  // namespace host
