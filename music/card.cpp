@@ -1,5 +1,8 @@
 #include "music/card.h"
 
+#include <algorithm>
+#include <span>
+
 #include "music/player.h"
 
 namespace music {
@@ -67,6 +70,28 @@ void write_dram(Music& m, uint32_t address, uint8_t value) {
     write_reg16(m, 0x43, static_cast<uint16_t>(address & 0xFFFF));
     write_reg8(m, 0x44, static_cast<uint8_t>(address >> 16));
     m.pc.ports().out8(port(m, PORT_DRAM), value);
+}
+
+void write_dram_block(Music& m, uint32_t address, const uint8_t* bytes, uint32_t count) {
+    constexpr uint32_t BLOCK_BYTES = 512;  // the audio thread waits for at most one block
+    constexpr int WRITES_PER_BYTE = 5;
+    std::array<platform::PortWrite, BLOCK_BYTES * WRITES_PER_BYTE> writes;
+    const uint16_t reg = port(m, PORT_REGISTER), data16 = port(m, PORT_DATA16);
+    const uint16_t data8 = port(m, PORT_DATA8), dram = port(m, PORT_DRAM);
+    while (count > 0) {
+        const uint32_t n = std::min(count, BLOCK_BYTES);
+        platform::PortWrite* w = writes.data();
+        for (uint32_t k = 0; k < n; ++k, ++address) {
+            *w++ = {reg, 0x43, false};
+            *w++ = {data16, static_cast<uint16_t>(address & 0xFFFF), true};
+            *w++ = {reg, 0x44, false};
+            *w++ = {data8, static_cast<uint8_t>(address >> 16), false};
+            *w++ = {dram, bytes[k], false};
+        }
+        m.pc.ports().out_block(std::span(writes.data(), n * WRITES_PER_BYTE));
+        bytes += n;
+        count -= n;
+    }
 }
 
 void silence_voices(Music& m, uint8_t count) {

@@ -69,6 +69,9 @@ uint16_t read_reg16(Music& m, uint8_t reg);
 uint8_t read_irq_status(Music& m);
 void card_delay(Music& m);
 void write_dram(Music& m, uint32_t address, uint8_t value);
+// Card memory from address on: for each byte the port writes of write_dram, in the same order,
+// handed to the card a block at a time.
+void write_dram_block(Music& m, uint32_t address, const uint8_t* bytes, uint32_t count);
 void silence_voices(Music& m, uint8_t count);
 // A card address in the register pair format: bits 19..7 in the high word's bits 12..0, bits
 // 6..0 in the low word's bits 15..9 (fraction 0).

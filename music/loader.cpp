@@ -1,5 +1,6 @@
 // The module loader: header and order list into the ModuleSong, pattern data into pattern
-// memory of the PC, sample data byte by byte into the card's memory.
+// memory of the PC, sample data into the card's memory, byte by byte through its ports, a block
+// of bytes at a time.
 #include <algorithm>
 #include <cstring>
 
@@ -38,7 +39,7 @@ uint16_t upload_sample(Music& m, uint16_t handle, uint8_t* staging, uint32_t byt
     pc.read_file(handle, staging, static_cast<uint16_t>(kept));
     if (kept > 0) {
         s.dram_start = m.card.dram_next;
-        for (uint32_t k = 0; k < kept; ++k) write_dram(m, s.dram_start + k, staging[k]);
+        write_dram_block(m, s.dram_start, staging, kept);
         write_dram(m, s.dram_start + kept, staging[kept - 1]);
         m.card.dram_next = s.dram_start + kept + 1;
     }

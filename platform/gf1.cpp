@@ -206,6 +206,10 @@ uint8_t Gf1::in8(uint16_t port) {
 
 void Gf1::out8(uint16_t port, uint8_t value) {
     std::lock_guard<std::mutex> guard(lock_);
+    write8(port, value);
+}
+
+void Gf1::write8(uint16_t port, uint8_t value) {
     switch (static_cast<uint16_t>(port - base_)) {
         case GF1_MIX_CONTROL: mix_control_ = value; break;
         case GF1_VOICE_SELECT: voice_select_ = value & 0x1F; break;
@@ -217,6 +221,27 @@ void Gf1::out8(uint16_t port, uint8_t value) {
     }
 }
 
+// A 16-bit write of the data word at 104h; any other port takes its low byte and the next
+// port its high byte.
+void Gf1::write16(uint16_t port, uint16_t value) {
+    if (port - base_ != GF1_DATA_LOW) {
+        write8(port, static_cast<uint8_t>(value));
+        write8(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+        return;
+    }
+    data_low_ = static_cast<uint8_t>(value);
+    write_data(value);
+}
+
+// A song's samples come as blocks of port writes: all of a block under one hold of the lock.
+void Gf1::out_block(std::span<const PortWrite> writes) {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (const PortWrite& w : writes) {
+        if (w.wide) write16(w.port, w.value);
+        else write8(w.port, static_cast<uint8_t>(w.value));
+    }
+}
+
 uint16_t Gf1::in16(uint16_t port) {
     if (port - base_ != GF1_DATA_LOW) return PortDevice::in16(port);
     std::lock_guard<std::mutex> guard(lock_);
@@ -224,10 +249,8 @@ uint16_t Gf1::in16(uint16_t port) {
 }
 
 void Gf1::out16(uint16_t port, uint16_t value) {
-    if (port - base_ != GF1_DATA_LOW) return PortDevice::out16(port, value);
     std::lock_guard<std::mutex> guard(lock_);
-    data_low_ = static_cast<uint8_t>(value);
-    write_data(value);
+    write16(port, value);
 }
 
 // One ramp step: the 12-bit volume moves by the rate's step toward the limit of its direction;

@@ -50,6 +50,7 @@ public:
     void out8(uint16_t port, uint8_t value) override;
     uint16_t in16(uint16_t port) override;
     void out16(uint16_t port, uint16_t value) override;
+    void out_block(std::span<const PortWrite> writes) override;
 
     // Mixes the next frames of output into stereo (left, right interleaved), replacing what
     // was there. Never allocates; holds the lock for at most MIX_BLOCK frames at a time.
@@ -90,6 +91,9 @@ private:
     uint16_t read_register(uint8_t reg);
     uint16_t read_data();
     void write_data(uint16_t word);
+    // A port write with the lock held.
+    void write8(uint16_t port, uint8_t value);
+    void write16(uint16_t port, uint16_t value);
     int active_voices() const;
     void reset_chip();
     void mix_voice(Voice& v, uint32_t ramp_unit, float* left, float* right, size_t frames);

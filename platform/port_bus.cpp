@@ -50,4 +50,19 @@ UNTRACED void PortBus::out16(uint16_t port, uint16_t value) {
     if (PortDevice* d = find(port)) d->out16(port, value);
 }
 
+void PortBus::out_block(std::span<const PortWrite> writes) {
+    if (writes.empty()) return;
+    PortDevice* d = find(writes.front().port);
+    const bool one_device = std::all_of(writes.begin(), writes.end(),
+                                        [&](const PortWrite& w) { return find(w.port) == d; });
+    if (one_device) {
+        if (d) d->out_block(writes);
+        return;
+    }
+    for (const PortWrite& w : writes) {
+        if (w.wide) out16(w.port, w.value);
+        else out8(w.port, static_cast<uint8_t>(w.value));
+    }
+}
+
 }  // namespace platform

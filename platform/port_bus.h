@@ -5,9 +5,17 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace platform {
+
+// One write of a block of port writes: out16 when wide, else out8.
+struct PortWrite {
+    uint16_t port;
+    uint16_t value;
+    bool wide;
+};
 
 class PortDevice {
 public:
@@ -23,6 +31,14 @@ public:
         out8(port, static_cast<uint8_t>(value));
         out8(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
     }
+    // Writes one after the other, in order; by default each as its own access. A device may
+    // take them all at once (under one hold of its lock).
+    virtual void out_block(std::span<const PortWrite> writes) {
+        for (const PortWrite& w : writes) {
+            if (w.wide) out16(w.port, w.value);
+            else out8(w.port, static_cast<uint8_t>(w.value));
+        }
+    }
 };
 
 class PortBus {
@@ -36,6 +52,9 @@ public:
     void out8(uint16_t port, uint8_t value);
     uint16_t in16(uint16_t port);
     void out16(uint16_t port, uint16_t value);
+    // The writes in order: handed to their device as one block when one device answers them
+    // all, else one by one.
+    void out_block(std::span<const PortWrite> writes);
 
 private:
     struct Range {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "music/card.h"
 #include "music/player.h"
 #include "tests/sound_card/card_fixture.h"
@@ -69,6 +71,28 @@ TEST(CardLayer, RegisterAccessesAsPortSequences) {
     EXPECT_EQ((std::vector<std::string>{"voice 02", "w8 00 03", "w8 0D 03", "voice 01", "w8 00 03",
                                         "w8 0D 03", "voice 00", "w8 00 03", "w8 0D 03"}),
               r.ops());
+}
+
+TEST(CardLayer, ASampleInBlocksIsTheSamePortWritesAsByteByByte) {
+    // Across a 64 KB boundary of the address and over more than one block.
+    std::vector<uint8_t> bytes(1300);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 37);
+    Recorded one, block;
+    for (size_t i = 0; i < bytes.size(); ++i)
+        music::write_dram(one.m, 0x1FE00 + static_cast<uint32_t>(i), bytes[i]);
+    music::write_dram_block(block.m, 0x1FE00, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    ASSERT_EQ(5 * bytes.size(), block.rec.log.size());
+    for (size_t i = 0; i < one.rec.log.size(); ++i) {
+        EXPECT_EQ(one.rec.log[i].kind, block.rec.log[i].kind) << i;
+        EXPECT_EQ(one.rec.log[i].port, block.rec.log[i].port) << i;
+        EXPECT_EQ(one.rec.log[i].value, block.rec.log[i].value) << i;
+    }
+
+    // The chip itself takes a block whole.
+    Card c;
+    music::write_dram_block(c.m, 0xFFFF0, bytes.data(), 16);
+    const uint8_t* memory = c.chip().card_memory();
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + 16, memory + 0xFFFF0));
 }
 
 TEST(CardLayer, AddressConversions) {
