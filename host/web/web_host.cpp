@@ -9,7 +9,8 @@
 #include "platform/pc.h"
 
 // The page (page.js) keeps the input queue, the canvas and the audio output; these reach it.
-EM_JS(int, page_take_input, (int32_t* out, int max), { return Module.page.takeInput(HEAP32, out >> 2, max); });
+EM_JS(int, page_take_input, (int32_t* out, int max, double frame),
+      { return Module.page.takeInput(HEAP32, out >> 2, max, frame); });
 EM_JS(void, page_present, (const uint8_t* rgba, int width, int height),
       { Module.page.present(HEAPU8, rgba, width, height); });
 EM_JS(void, page_save_png, (const char* name, const uint8_t* rgba, int width, int height),
@@ -30,6 +31,7 @@ enum InputKind : int32_t {
     MOTION = 2,  // mickeys right, mickeys down
     BUTTON = 3,  // button 0 left / 1 right, 1 down / 0 up
     SHOT = 4,    // the screenshot key or button
+    TAP = 5,     // set-1 make code, released a few frames later (a key the browser kept)
 };
 
 void to_rgba(const Image& image, std::vector<uint8_t>& out) {
@@ -86,7 +88,12 @@ void WebHost::shot(platform::Pc& pc, const std::string& name) {
 bool WebHost::deliver_input(platform::Pc& pc, bool to_program) {
     int32_t events[3 * 64];
     bool key_down = false;
-    for (int n; (n = page_take_input(events, 64)) > 0;) {
+    // A tap is let go once the program has had frames enough to see it.
+    if (tap_ && pc.frame_count() >= tap_at_ + TAP_FRAMES) {
+        if (to_program) platform::send_key(pc, {static_cast<uint8_t>(tap_ & 0xFF), (tap_ & 0x100) != 0}, false);
+        tap_ = 0;
+    }
+    for (int n; (n = page_take_input(events, 64, static_cast<double>(pc.frame_count()))) > 0;) {
         for (int i = 0; i < n; ++i) {
             const int32_t* e = events + 3 * i;
             switch (e[0]) {
@@ -110,6 +117,12 @@ bool WebHost::deliver_input(platform::Pc& pc, bool to_program) {
                     }
                     break;
                 }
+                case TAP:
+                    if (!to_program || tap_) break;
+                    platform::send_key(pc, {static_cast<uint8_t>(e[1] & 0xFF), (e[1] & 0x100) != 0}, true);
+                    tap_ = e[1];
+                    tap_at_ = pc.frame_count();
+                    break;
                 case SHOT: shot(pc, "korvane"); break;
                 default: break;
             }

@@ -45,6 +45,9 @@ private:
     std::vector<uint8_t> shown_, state_;  // what the picture last presented was made of
     uint16_t buttons_ = 0;
     static constexpr uint64_t MIN_CLICK_FRAMES = 4;
+    static constexpr uint64_t TAP_FRAMES = 3;  // the menu reads the keyboard every second frame
+    int32_t tap_ = 0;                          // the key of a tap still held, 0 for none
+    uint64_t tap_at_ = 0;
     uint64_t pressed_at_[2] = {0, 0};
     bool release_pending_[2] = {false, false};
 };

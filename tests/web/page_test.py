@@ -121,17 +121,28 @@ class PageTest(unittest.TestCase):
         b.screenshot(shown, 640, 480)
         self.assertEqual(ppm(shown), ppm(os.path.join(self.headless, 'reader.png')))
 
+    def frames_pass(self, count):
+        """Waits until the PC has shown `count` more frames (a loaded machine shows them slower)."""
+        until = self.browser.evaluate('korvane.frame()') + count
+        self.browser.wait_for(f'korvane.frame() >= {until}')
+
+    def press(self, code, key, vk, modifiers=0):
+        """A key held for three of the PC's frames: the menu reads the keyboard every second one."""
+        self.browser.key(code, key, True, vk, modifiers)
+        self.frames_pass(3)
+        self.browser.key(code, key, False, vk, modifiers)
+
     def start_to_menu(self):
         """The page without a script, at its menu; returns when the intro came on the canvas."""
         b = self.browser
         b.navigate(self.site.url + 'index.html')
         intro_ms = b.wait_for('window.korvane && korvane.firstPictureMs()')
-        b.tap('Space', ' ', 32)  # the first key starts the sound too
+        self.press('Space', ' ', 32)  # the first key starts the sound too
         b.wait_for('korvane.screenSize() === "640x480"')
         # The picture at its whole scale in the 800x600 page, above the page's buttons.
         self.assertEqual([640, 480], b.evaluate('(() => { const r = document.getElementById("screen")'
                                                 '.getBoundingClientRect(); return [r.width, r.height]; })()'))
-        time.sleep(2.5)  # the menu's fade-in, after which it reads the keys
+        self.frames_pass(130)  # the menu's fade-in, after which it reads the keys
         return intro_ms
 
     def leave_menu_by_esc_with_the_mouse_captured(self):
@@ -139,10 +150,10 @@ class PageTest(unittest.TestCase):
         if not b.evaluate('document.pointerLockElement !== null'):
             b.click_element('screen')
             b.wait_for('document.pointerLockElement !== null', timeout=5)
-        b.tap('Escape', 'Escape', 27)
+        self.press('Escape', 'Escape', 27)
         # The end screen comes and stays until a key.
         b.wait_for('korvane.screenSize() === "640x400"', timeout=10)
-        time.sleep(0.5)
+        time.sleep(0.5)  # the PC has stopped: no frames to count
         self.assertFalse(b.evaluate('korvane.ended()'))
         b.tap('KeyK', 'k', 75)
         b.wait_for('korvane.ended()', timeout=5)
@@ -153,11 +164,11 @@ class PageTest(unittest.TestCase):
         print(f'the intro on the canvas {intro_ms:.0f} ms after the page began to load')
         self.assertTrue(b.evaluate('korvane.soundRuns()'))
         b.evaluate('korvane.resetSoundPeak()')
-        b.tap('F3', 'F3', 114)  # another song
+        self.press('F3', 'F3', 114)  # another song
         time.sleep(1)
         self.assertGreater(b.evaluate('korvane.soundPeak()'), 0.01)
         # Ctrl+F5: the screen as a PNG download, and no reload of the page.
-        b.tap('F5', 'F5', 116, modifiers=2)
+        self.press('F5', 'F5', 116, modifiers=2)
         (name, guid), = b.downloads(1, timeout=10)
         self.assertTrue(name.endswith('.png'))
         self.assertTrue(ppm(self.downloaded(guid)).startswith(b'P6\n640 480\n'))
@@ -170,8 +181,8 @@ class PageTest(unittest.TestCase):
         b.wait_for('document.pointerLockElement !== null', timeout=5)
         for step in range(1, 4):
             b.call('Input.dispatchMouseEvent', type='mouseMoved', x=x + 320, y=y + 240 + step)
-            time.sleep(0.15)
-        time.sleep(0.3)
+            self.frames_pass(3)
+        self.frames_pass(10)
         shown = os.path.join(self.work.name, 'menu_by_mouse.png')
         b.screenshot(shown, 640, 480, x, y)
         self.assertEqual(ppm(shown), ppm(os.path.join(self.headless, 'menu.png')))
@@ -182,7 +193,7 @@ class PageTest(unittest.TestCase):
     def test_esc_in_full_screen_keeps_the_mouse_and_reaches_the_program(self):
         b = self.browser
         self.start_to_menu()
-        b.tap('Enter', 'Enter', 13, modifiers=1)  # Alt+Enter
+        self.press('Enter', 'Enter', 13, modifiers=1)  # Alt+Enter
         b.wait_for('document.fullscreenElement !== null', timeout=5)
         self.leave_menu_by_esc_with_the_mouse_captured()
         self.assertIsNotNone(b.evaluate('document.fullscreenElement'))

@@ -13,7 +13,7 @@
   const statusLine = document.getElementById('status');
 
   // ---- input: three numbers an event, as the host reads them ----
-  const KEY = 1, MOTION = 2, BUTTON = 3, SHOT = 4;
+  const KEY = 1, MOTION = 2, BUTTON = 3, SHOT = 4, TAP = 5;
   const queue = [];
 
   // KeyboardEvent.code (where the key sits) to the PC's set-1 make code; 0x100 marks the keys
@@ -44,7 +44,6 @@
   const held = new Set();  // codes down on the PC
   const taken = new Set(); // host keys down: their repeats and release are not the PC's
   let lastEscape = -Infinity;  // when the page last saw Esc go down
-  let passingEscape = false;   // an Esc the browser kept is being passed on (see below)
 
   function hostKey(e) {
     if (e.altKey && (e.code === 'Enter' || e.code === 'NumpadEnter')) {
@@ -62,7 +61,6 @@
     if (ended) return;
     if (down) startSound();
     if (down && e.code === 'Escape') lastEscape = performance.now();
-    if (!down && e.code === 'Escape' && passingEscape) return e.preventDefault();
     if (down && taken.has(e.code)) return e.preventDefault();
     if (down && hostKey(e)) {
       taken.add(e.code);
@@ -75,7 +73,9 @@
       return;
     }
     if (!browserKeeps(e)) e.preventDefault();
-    if (down) held.add(code); else held.delete(code);
+    // A key the page did not see go down (the browser kept it) is not let go on the PC.
+    if (!down && !held.delete(code)) return;
+    if (down) held.add(code);
     queue.push(KEY, code, down ? 1 : 0);
   }
   window.addEventListener('keydown', (e) => onKey(e, true));
@@ -125,13 +125,7 @@
       wasCaptured = false;
       setTimeout(() => {
         if (document.hasFocus() && !document.hidden && performance.now() - lastEscape > 250) {
-          // Held for a few frames; the key's own release, which the browser does pass, is ours.
-          queue.push(KEY, SET1.Escape, 1);
-          passingEscape = true;
-          setTimeout(() => {
-            queue.push(KEY, SET1.Escape, 0);
-            passingEscape = false;
-          }, 100);
+          queue.push(TAP, SET1.Escape, 0);
         }
       }, 50);
     }
@@ -204,7 +198,7 @@
     return new ImageData(new Uint8ClampedArray(heap.buffer, ptr, width * height * 4).slice(), width, height);
   }
 
-  let ended = false, firstPicture = null;
+  let ended = false, firstPicture = null, pcFrame = 0;
   function showState() {
     if (plainScreen) return;
     let text;
@@ -216,7 +210,8 @@
 
   // What the host calls (host/web/web_host.cpp).
   const page = {
-    takeInput(heap32, index, max) {
+    takeInput(heap32, index, max, frame) {
+      pcFrame = frame;
       const n = Math.min(max, queue.length / 3);
       for (let i = 0; i < 3 * n; ++i) heap32[index + i] = queue[i];
       queue.splice(0, 3 * n);
@@ -277,6 +272,7 @@
     soundRuns,
     ended: () => ended,
     screenSize: () => canvas.width + 'x' + canvas.height,
+    frame: () => pcFrame,  // the PC's frames so far
     // From a sample's making to the loudspeaker: the queue ahead of the clock and the output's own.
     soundLatencyMs: () => soundRuns() ?
       1000 * ((produced - audio.currentTime * RATE) / RATE + audio.baseLatency + (audio.outputLatency || 0)) : null,
