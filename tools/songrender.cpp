@@ -241,6 +241,14 @@ int main(int argc, char** argv) {
     const bool terminal = isatty(fileno(stderr));
     const size_t frames = static_cast<size_t>(seconds * platform::AUDIO_RATE + 0.5);
     std::vector<int16_t> chunk(2 * CHUNK_FRAMES);
+    // The file is written a second at a time: one write for every chunk would cost more than
+    // rendering it.
+    std::vector<int16_t> pending;
+    pending.reserve(2 * platform::AUDIO_RATE + chunk.size());
+    auto flush = [&] {
+        wav.write(pending.data(), pending.size() / 2);
+        pending.clear();
+    };
     // The player counts the position and row it reads next; it shows the ones playing.
     // (Before the first row, position 0 row 0.)
     const music::PlayerState& pl = m.player;
@@ -266,7 +274,8 @@ int main(int argc, char** argv) {
             row = pl.row;
             if (looped) break;
         }
-        wav.write(chunk.data(), n);
+        pending.insert(pending.end(), chunk.begin(), chunk.begin() + 2 * n);
+        if (pending.size() >= 2 * platform::AUDIO_RATE) flush();
         done += n;
         const int second = static_cast<int>(done / platform::AUDIO_RATE);
         if (terminal && second != shown) {
@@ -277,6 +286,7 @@ int main(int argc, char** argv) {
                          second, seconds, playing_position, playing_row);
         }
     }
+    flush();
     if (terminal) std::fputc('\n', stderr);
     if (to_end) {
         const double length = static_cast<double>(done - first_row) / platform::AUDIO_RATE;
