@@ -11,6 +11,7 @@
 #include "issue/build_error.h"
 #include "issue/music/import.h"
 #include "issue/music/songs.h"
+#include "music/song_file.h"
 #include "issue/pack.h"
 #include "issue/pictures.h"
 #include "reader/article_directory.h"
@@ -327,7 +328,7 @@ void write_issue(const BuiltIssue& issue, const std::filesystem::path& folder) {
     write_bytes(folder / reader::ARTICLE_FILE, issue.kor001);
     write_bytes(folder / reader::LARGE_PICTURE_FILE, issue.kor002);
     write_bytes(folder / reader::SMALL_PICTURE_FILE, issue.kor003);
-    if (!issue.kor004.empty()) write_bytes(folder / "kor004.dat", issue.kor004);
+    if (!issue.kor004.empty()) write_bytes(folder / music::SONG_FILE, issue.kor004);
     write_bytes(folder / shell::SCREEN_FILE, issue.kor005);
 }
 

@@ -169,7 +169,7 @@ void switch_song(Music& m, uint32_t offset) {
     stop_playback(m);
     free_song(m);
     init_card(m, m.card_port);
-    load_song(m, "kor004.dat", offset);
+    load_song(m, SONG_FILE, offset);
     start_playback(m);
 }
 

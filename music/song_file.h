@@ -8,9 +8,10 @@
 
 namespace music {
 
+constexpr const char* SONG_FILE = "kor004.dat";
 constexpr int SONG_COUNT = 7;
 
-// "kor004.dat": the offsets of songs 1..7 (menu keys F1..F7).
+// The offsets of songs 1..7 in the song file (menu keys F1..F7).
 constexpr std::array<uint32_t, SONG_COUNT> SONG_OFFSETS{0,       182368,  379260, 841652,
                                                         1269908, 1544590, 1698668};
 

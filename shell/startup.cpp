@@ -65,7 +65,7 @@ Screen start_up(Magazine& mag) {
     music::detect_sound_card(mag.music);
     if (mag.music.available) {
         music::init_card(mag.music, mag.music.card_port);
-        music::load_song(mag.music, "kor004.dat", 0);
+        music::load_song(mag.music, music::SONG_FILE, 0);
         music::start_playback(mag.music);
     }
     return Screen::enter_menu;

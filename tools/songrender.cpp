@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
     // The song file is opened as a DOS file of the PC's current directory; the issue's song
     // file where the magazine finds it: here, else in the issue folder.
     const bool issue_song = file.empty();
-    if (issue_song) file = "kor004.dat";
+    if (issue_song) file = music::SONG_FILE;
     const std::filesystem::path path = std::filesystem::absolute(file);
     auto player = std::make_unique<music::OfflineSong>(path.parent_path());
     host::IssueFolder issue;
