@@ -1,6 +1,7 @@
 #include "host/run.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -33,9 +34,11 @@ void print_help(const ProgramInfo& info) {
     std::cout << "  MAGAZINE_HOST=window|headless     the host (default: window)\n"
                  "  MAGAZINE_MACHINE=\"...\"            the hardware profile, for example\n"
                  "      \"vesa=1 vesa_status=004F granularity=64 emm=1 ems_pages=256 mouse=1 gus=1 gus_port=240\"\n"
-                 "  MAGAZINE_SCALE=N                  window host: initial scale of the 640x480 picture, 1 to 8\n";
+                 "  MAGAZINE_SCALE=N                  window host: initial scale of the 640x480 picture, 1 to 8\n"
+                 "                                    (default 2; lowered to what fits the desktop)\n";
     if (info.sound)
-        std::cout << "  MAGAZINE_AUDIO_BUFFER=FRAMES      window host: the audio device's buffer (default 512,\n"
+        std::cout << "  MAGAZINE_VOLUME=N                 window host: the volume, 0 to 100 percent (default 100)\n"
+                     "  MAGAZINE_AUDIO_BUFFER=FRAMES      window host: the audio device's buffer (default 512,\n"
                      "                                    10.7 ms); more, up to 16384, where the sound breaks up\n";
     std::cout << "  MAGAZINE_SCRIPT=FILE              headless: the input script\n"
                  "  MAGAZINE_SHOTS=DIR                headless: where shots go (default: current directory)\n";
@@ -44,11 +47,26 @@ void print_help(const ProgramInfo& info) {
                      "  ULTRASND=240,3,3,5,5              the sound card's DOS variable (default: the profile's card)\n";
     std::cout << "\nKeys of the window host (they never reach the program):\n"
                  "  Alt+Enter  fullscreen      Ctrl+F5   screenshot (PNG in the current directory)\n";
-    if (info.sound) std::cout << "  Ctrl+F6    start/stop recording the sound to a WAV file\n";
+    if (info.sound)
+        std::cout << "  Ctrl+F6    start/stop recording the sound to a WAV file (at the card's own level)\n"
+                     "  Ctrl+F11   quieter         Ctrl+F12  louder            Ctrl+F9  mute on/off\n";
     std::cout << "  Ctrl+F10   release the captured mouse (a click captures it)\n"
                  "  Closing the window ends the program with exit code 0.\n"
                  "Ctrl+C or another signal that asks a program to end (SIGINT, SIGTERM, SIGHUP, SIGQUIT)\n"
                  "finishes the files it writes and ends it with exit code 128 + the signal's number.\n";
+}
+
+// The whole number a setting holds, from low to high; fallback when it is not set.
+int whole_number_setting(const char* name, int low, int high, int fallback) {
+    const char* text = std::getenv(name);
+    if (!text) return fallback;
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0 || value < low || value > high)
+        throw SettingError{2, std::string(name) + " must be a whole number from " + std::to_string(low) + " to " +
+                                  std::to_string(high) + ", not '" + text + "'"};
+    return static_cast<int>(value);
 }
 
 std::string read_file(const char* path, bool& ok) {
@@ -84,7 +102,10 @@ std::unique_ptr<platform::Host> host_from_environment(const char* program_name, 
         return headless;
     }
     if (host_kind == "window") {
-        int audio_frames = DEFAULT_AUDIO_FRAMES;
+        WindowSettings settings;
+        settings.sound = sound;
+        settings.scale = whole_number_setting("MAGAZINE_SCALE", 1, 8, 0);
+        settings.volume = whole_number_setting("MAGAZINE_VOLUME", 0, 100, 100);
         if (const char* text = std::getenv("MAGAZINE_AUDIO_BUFFER")) {
             char* end = nullptr;
             const long frames = std::strtol(text, &end, 10);
@@ -93,10 +114,10 @@ std::unique_ptr<platform::Host> host_from_environment(const char* program_name, 
                 throw SettingError{2, "MAGAZINE_AUDIO_BUFFER must be a number of frames from " +
                                           std::to_string(MIN_AUDIO_FRAMES) + " to " +
                                           std::to_string(MAX_AUDIO_FRAMES) + ", not '" + text + "'"};
-            audio_frames = static_cast<int>(frames);
+            settings.audio_frames = static_cast<int>(frames);
         }
         std::string error;
-        auto window = make_sdl_host(program_name, error, sound, audio_frames);
+        auto window = make_sdl_host(program_name, error, settings);
         if (!window) {
             throw SettingError{1, "cannot open a window (" + error +
                                       "); to run without a display set MAGAZINE_HOST=headless"};
@@ -169,7 +190,9 @@ int run_in(const ProgramInfo& info, const std::filesystem::path& start, const Pr
     if (!end.message.empty()) std::cerr << info.name << ": " << end.message << "\n";
     // A stored text screen left on display at the end (the end screen) stays readable in the
     // terminal above the prompt, as it stayed on the PC's monitor: the rows above the cursor.
+    // It starts on a line of its own, also after a notice that ended without a line feed.
     if (pc.showing_stored_screen() && ::isatty(STDOUT_FILENO)) {
+        if (pc.terminal_line_open()) std::cout << '\n';
         std::cout << ansi_dump(pc, pc.cursor_row());
         std::cout.flush();
     }

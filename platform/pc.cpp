@@ -77,7 +77,10 @@ void Pc::print_string(const char* text) {
         }
     }
     // Text that only moves the cursor (line feeds) has nothing to read in the terminal.
-    if (visible) host_.terminal(copy);
+    if (visible) {
+        host_.terminal(copy);
+        terminal_line_open_ = copy.back() != '\n';
+    }
 }
 
 void Pc::exit_program(uint8_t code) { throw ProgramExit{code}; }

@@ -81,6 +81,9 @@ public:
     // Prints the text up to its "$" at the text cursor, as the BIOS teletype does; the host
     // copies it to its terminal as UTF-8.
     void print_string(const char* text);
+    // The terminal's copy did not end with a line feed: what comes after it in the terminal
+    // would start on its line.
+    bool terminal_line_open() const { return terminal_line_open_; }
     [[noreturn]] void exit_program(uint8_t code);
     bool resize_program_memory(uint16_t paragraphs) { return memory_.resize_program(paragraphs); }
     std::optional<uint16_t> allocate_memory(uint16_t paragraphs) { return memory_.allocate(paragraphs); }
@@ -181,6 +184,7 @@ private:
     void install_drivers_and_card();
 
     Host& host_;
+    bool terminal_line_open_ = false;
     MachineProfile profile_;
     std::vector<uint8_t> environment_;
     DosFiles files_;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -61,13 +62,15 @@ private:
 
 class SdlHost : public platform::Host {
 public:
-    SdlHost(std::string name, SDL_Window* window, SDL_Renderer* renderer, bool sound,
-            int audio_frames)
+    SdlHost(std::string name, SDL_Window* window, SDL_Renderer* renderer, const WindowSettings& settings)
         : name_(std::move(name)),
           window_(window),
           renderer_(renderer),
-          sound_(sound),
-          audio_frames_(audio_frames) {}
+          sound_(settings.sound),
+          audio_frames_(std::clamp(settings.audio_frames, MIN_AUDIO_FRAMES, MAX_AUDIO_FRAMES)),
+          volume_(settings.volume) {
+        show_title();
+    }
 
     ~SdlHost() override {
         close_audio();
@@ -134,7 +137,12 @@ private:
         auto* out = reinterpret_cast<int16_t*>(stream);
         const size_t frames = static_cast<size_t>(len) / 4;
         self->pc_->render_audio(out, frames);
-        self->recorder_.add(out, frames);
+        self->recorder_.add(out, frames);  // a recording keeps the card's own level
+        // The volume scales what goes to the device; at 100 the samples go as the card made them.
+        const int volume = self->muted_ ? 0 : self->volume_.load();
+        if (volume != 100) {
+            for (size_t i = 0; i < 2 * frames; ++i) out[i] = static_cast<int16_t>(out[i] * volume / 100);
+        }
     }
 
     void close_audio() {
@@ -186,12 +194,14 @@ private:
                     break;
                 }
                 case SDL_MOUSEMOTION:
-                    if (!any_key_ends) mouse_move(pc, e.motion.xrel, e.motion.yrel);
+                    // A mouse that is not captured is the desktop's: it drives nothing here.
+                    if (!any_key_ends && captured_) mouse_move(pc, e.motion.xrel, e.motion.yrel);
                     break;
                 case SDL_MOUSEBUTTONDOWN:
                 case SDL_MOUSEBUTTONUP: {
-                    if (e.type == SDL_MOUSEBUTTONDOWN && !captured_) {
-                        capture(true);  // the first click takes the mouse; it is not a click
+                    if (!captured_) {
+                        // the first click takes the mouse; it is not a click
+                        if (e.type == SDL_MOUSEBUTTONDOWN) capture(true);
                         break;
                     }
                     const int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : -1;
@@ -247,6 +257,31 @@ private:
     void capture(bool on) {
         captured_ = on;
         SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
+        // Buttons held when the mouse is let go are released, as the pointer leaves with them.
+        if (!on)
+            for (int b = 0; b < 2; ++b) release_pending_[b] = (buttons_ >> b) & 1;
+        show_title();
+    }
+
+    // The title bar tells how to take and let go of the mouse, and the volume when it is not full.
+    void show_title() {
+        std::string title = name_;
+        if (muted_) title += " - muted";
+        else if (volume_ != 100) title += " - volume " + std::to_string(volume_.load()) + "%";
+        title += captured_ ? " - Ctrl+F10 releases the mouse" : " - click in the window to capture the mouse";
+        SDL_SetWindowTitle(window_, title.c_str());
+    }
+
+    void quieter(platform::Pc&) { change_volume(-VOLUME_STEP); }
+    void louder(platform::Pc&) { change_volume(VOLUME_STEP); }
+    void change_volume(int step) {
+        volume_ = std::clamp(volume_.load() + step, 0, 100);
+        muted_ = false;
+        show_title();
+    }
+    void toggle_mute(platform::Pc&) {
+        muted_ = !muted_;
+        show_title();
     }
 
     // The window's own keys: a modifier held (either of its two keys) and a key, and what it does.
@@ -264,6 +299,9 @@ private:
             {KMOD_CTRL, SDL_SCANCODE_F5, &SdlHost::screenshot},
             {KMOD_CTRL, SDL_SCANCODE_F6, &SdlHost::toggle_recording},
             {KMOD_CTRL, SDL_SCANCODE_F10, &SdlHost::release_mouse},
+            {KMOD_CTRL, SDL_SCANCODE_F9, &SdlHost::toggle_mute},
+            {KMOD_CTRL, SDL_SCANCODE_F11, &SdlHost::quieter},
+            {KMOD_CTRL, SDL_SCANCODE_F12, &SdlHost::louder},
         };
         for (const HostKey& k : HOST_KEYS) {
             if ((mod & k.modifier) && sc == k.key) {
@@ -373,6 +411,9 @@ private:
     Clock::time_point next_frame_;
     FrameAudio silent_;
     bool fullscreen_ = false, captured_ = false, quit_ = false, repaint_ = true;
+    static constexpr int VOLUME_STEP = 10;
+    std::atomic<int> volume_;          // read by the audio thread
+    std::atomic<bool> muted_ = false;
     std::vector<uint8_t> shown_, state_;  // what the picture last presented was made of
     std::set<SDL_Scancode> taken_;        // host keys held down
     static constexpr uint64_t MIN_CLICK_FRAMES = 4;
@@ -386,7 +427,8 @@ private:
 }  // namespace
 
 std::unique_ptr<platform::Host> make_sdl_host(const std::string& program_name, std::string& error,
-                                              bool sound, int audio_frames) {
+                                              const WindowSettings& settings) {
+    const bool sound = settings.sound;
     // The stop signals are the run's to handle (see stop_signals.h), not a close of the window.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     int init;
@@ -409,11 +451,16 @@ std::unique_ptr<platform::Host> make_sdl_host(const std::string& program_name, s
         SDL_Quit();
         return nullptr;
     }
-    int scale = 2;
-    if (const char* s = std::getenv("MAGAZINE_SCALE")) scale = std::clamp(std::atoi(s), 1, 8);
+    // The window, with its frame and the desktop's panels, must fit the desktop.
+    int scale = settings.scale ? settings.scale : 2;
     SDL_DisplayMode dm;
-    if (!std::getenv("MAGAZINE_SCALE") && SDL_GetDesktopDisplayMode(0, &dm) == 0) {
+    if (SDL_GetDesktopDisplayMode(0, &dm) == 0) {
+        const int asked = scale;
         while (scale > 1 && (640 * scale > dm.w * 9 / 10 || 480 * scale > dm.h * 9 / 10)) --scale;
+        if (settings.scale && scale != asked)
+            std::cerr << program_name << ": MAGAZINE_SCALE=" << asked << " (" << 640 * asked << "x" << 480 * asked
+                      << ") does not fit the desktop of " << dm.w << "x" << dm.h << "; the window opens at scale "
+                      << scale << "\n";
     }
     SDL_Window* window = SDL_CreateWindow(program_name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                           640 * scale, 480 * scale, SDL_WINDOW_RESIZABLE);
@@ -431,8 +478,7 @@ std::unique_ptr<platform::Host> make_sdl_host(const std::string& program_name, s
         return nullptr;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    return std::make_unique<SdlHost>(program_name, window, renderer, sound,
-                                     std::clamp(audio_frames, MIN_AUDIO_FRAMES, MAX_AUDIO_FRAMES));
+    return std::make_unique<SdlHost>(program_name, window, renderer, settings);
 }
 
 }  // namespace host

@@ -50,7 +50,7 @@ x_magazine() {
 x_window() {
     window=''
     for _ in $(seq 100); do
-        window=$(xdotool search --onlyvisible --name '^magazine$' 2>/dev/null | head -n 1)
+        window=$(xdotool search --onlyvisible --name '^magazine( - |$)' 2>/dev/null | head -n 1)
         [ -n "$window" ] && break
         sleep 0.05
     done

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "host/run.h"
 #include "tests/issue_music/four_channel.h"
 #include "tests/support/test_pc.h"
 
@@ -128,6 +130,42 @@ TEST(Viewers, ShowANamedFileAndSayWhatItIsNot) {
     const Ran planar = run(dir.path(), "tools/lbmview", "planar.lbm", shots);
     EXPECT_EQ(0, planar.code);
     EXPECT_NE(std::string::npos, planar.err.find("planar.lbm is a planar ILBM")) << planar.err;
+}
+
+// The card's place follows the user's ULTRASND in every form the magazine's detection takes:
+// its first two characters name the port.
+TEST(Settings, TheCardSitsAtThePortUltrasndNames) {
+    const struct {
+        const char* value;
+        uint16_t port;
+    } cases[] = {{"21", 0x210}, {"210,3,3,5,5", 0x210}, {"22", 0x220}, {"260,1,1,7,7", 0x260},
+                 {"24x", 0x240}, {"280,3,3,5,5", 0x280}, {"2A0", 0x2A0}, {"12", 0x240}};
+    ::unsetenv("MAGAZINE_MACHINE");
+    for (const auto& c : cases) {
+        ::setenv("ULTRASND", c.value, 1);
+        EXPECT_EQ(c.port, host::profile_from_environment().gus_port) << c.value;
+    }
+    ::setenv("MAGAZINE_MACHINE", "gus_port=230", 1);
+    EXPECT_EQ(0x230, host::profile_from_environment().gus_port);
+    ::unsetenv("MAGAZINE_MACHINE");
+    ::unsetenv("ULTRASND");
+}
+
+// Without a card the start-up notice ends mid-line; the end screen's copy in the terminal
+// starts on a line of its own.
+TEST(Terminal, TheEndScreenStartsOnAFreshLine) {
+    if (std::system("command -v script > /dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
+    test_support::TempDir dir;
+    std::ofstream(dir.path() / "s.txt") << "frames 10\nkey space\nframes 150\ndown esc\nframes 2\nup esc\nframes 300\n";
+    const std::string cmd = "cd '" + dir.path().string() +
+                            "' && MAGAZINE_HOST=headless MAGAZINE_SCRIPT=s.txt MAGAZINE_MACHINE=gus=0 script -qec '" +
+                            KORVANE_BUILD_DIR + "/shell/magazine' /dev/null > out.txt 2>&1";
+    ASSERT_EQ(0, WEXITSTATUS(std::system(cmd.c_str())));
+    const std::string out = slurp(dir.path() / "out.txt");
+    const size_t notice = out.find("Running Korvane without music!!!!");
+    ASSERT_NE(std::string::npos, notice) << out;
+    const size_t after = notice + std::strlen("Running Korvane without music!!!!");
+    EXPECT_EQ("\r\n\x1b[", out.substr(after, 4)) << testing::PrintToString(out.substr(after, 20));
 }
 
 std::string builder_args(const std::string& more) {
