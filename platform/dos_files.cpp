@@ -13,6 +13,8 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "platform/cp437.h"
+
 namespace platform {
 
 namespace {
@@ -28,12 +30,24 @@ bool plain_dos_name(const char* name) {
     return std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
 }
 
+// The name of a DOS name in this computer's folders: the bytes from 80h up are characters of
+// code page 437, written in UTF-8.
+std::string host_name(const char* name) {
+    std::string out;
+    for (const char* p = name; *p; ++p) {
+        const auto byte = static_cast<uint8_t>(*p);
+        if (byte < 0x80) out += *p;
+        else append_utf8(out, cp437_to_unicode(byte));
+    }
+    return out;
+}
+
 // The file of the directory that a DOS name stands for: DOS names know no case.
-std::filesystem::path dos_path(const std::filesystem::path& dir, const char* name) {
-    std::filesystem::path exact = dir / name;
+std::filesystem::path dos_path(const std::filesystem::path& dir, const char* dos_name) {
+    const std::string wanted = host_name(dos_name);
+    std::filesystem::path exact = dir / wanted;
     std::error_code ec;
     if (std::filesystem::exists(exact, ec)) return exact;
-    const std::string wanted = name;
     for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
         const std::string have = entry.path().filename().string();
         if (have.size() == wanted.size() &&

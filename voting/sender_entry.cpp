@@ -54,11 +54,28 @@ bool is_device_name(const std::string& name) {
            base[3] >= '1' && base[3] <= '9';
 }
 
-// Characters a DOS file name may hold. Control characters, the space, the characters DOS
-// keeps for paths, switches and wildcards, and everything from 7Fh up are refused.
+// The characters DOS keeps for paths, switches and wildcards.
+constexpr char RESERVED_IN_DOS_NAMES[] = "\"*+,/:;<=>?[\\]|";
+
+// Characters a DOS file name may hold: the space and everything from 80h up among them;
+// control characters, DEL and the reserved characters not.
 bool allowed_in_dos_name(uint8_t c) {
-    if (c <= 0x20 || c >= 0x7F) return false;
-    return std::strchr("\"*+,/:;<=>?[\\]|", c) == nullptr;
+    if (c < 0x20 || c == 0x7F) return false;
+    return std::strchr(RESERVED_IN_DOS_NAMES, c) == nullptr;
+}
+
+// A refused name is said for two seconds (of the text mode's retraces) below the fields.
+constexpr int REFUSAL_ROW = 4;
+constexpr int REFUSAL_FRAMES = 2 * 70;
+
+void show_refusal(platform::Pc& pc, const std::string& why) {
+    const std::string text = "Nothing was written: " + why;
+    for (size_t i = 0; i < text.size() && i < platform::TEXT_COLUMNS; ++i) {
+        uint8_t* cell = text_cell(pc, REFUSAL_ROW, static_cast<int>(i));
+        cell[0] = static_cast<uint8_t>(text[i]);
+        cell[1] = FIELD_ATTRIBUTE;
+    }
+    for (int frame = 0; frame < REFUSAL_FRAMES; ++frame) pc.wait_retrace();
 }
 
 }  // namespace
@@ -115,27 +132,43 @@ void run_sender_entry(platform::Pc& pc, VoteForm& form) {
     write_vote_file(pc, form);
 }
 
-std::optional<std::string> vote_file_dos_name(const std::array<uint8_t, FILE_NAME_BYTES>& name) {
+std::optional<std::string> vote_file_dos_name(const std::array<uint8_t, FILE_NAME_BYTES>& name,
+                                              std::string* refusal) {
+    auto refuse = [&](const std::string& why) -> std::optional<std::string> {
+        if (refusal) *refusal = why;
+        return std::nullopt;
+    };
     const uint8_t* end = static_cast<const uint8_t*>(std::memchr(name.data(), 0, name.size()));
     const size_t length = end ? static_cast<size_t>(end - name.data()) : name.size();
     // Spaces at the end of the eight-character name part do not belong to the name.
     size_t name_part = std::min<size_t>(length, SENDER_FIELD_WIDTH);
     while (name_part > 0 && name[name_part - 1] == ' ') --name_part;
+    if (name_part == 0) return refuse("the file name is empty.");
     std::string dos_name(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(name_part));
     if (length > SENDER_FIELD_WIDTH) {
         dos_name.append(name.begin() + SENDER_FIELD_WIDTH,
                         name.begin() + static_cast<std::ptrdiff_t>(length));
     }
-    if (dos_name.empty() || dos_name.front() == '.' || is_device_name(dos_name)) return std::nullopt;
+    if (dos_name.front() == '.') return refuse("a file name cannot start with a dot.");
+    if (is_device_name(dos_name))
+        return refuse(dos_name.substr(0, dos_name.find('.')) + " is the name of a DOS device.");
     for (char c : dos_name) {
-        if (!allowed_in_dos_name(static_cast<uint8_t>(c))) return std::nullopt;
+        const auto byte = static_cast<uint8_t>(c);
+        if (!allowed_in_dos_name(byte)) {
+            if (byte < 0x20 || byte == 0x7F) return refuse("a file name cannot hold control characters.");
+            return refuse(std::string("a file name cannot hold ") + c + " (nor any of " + RESERVED_IN_DOS_NAMES + ").");
+        }
     }
     return dos_name;
 }
 
 bool write_vote_file(platform::Pc& pc, const VoteForm& form) {
-    const std::optional<std::string> name = vote_file_dos_name(form.file_name);
-    if (!name) return false;
+    std::string refusal;
+    const std::optional<std::string> name = vote_file_dos_name(form.file_name, &refusal);
+    if (!name) {
+        show_refusal(pc, refusal);
+        return false;
+    }
     const std::optional<uint16_t> handle = pc.create_file(name->c_str());
     if (!handle) return false;
     const std::optional<uint16_t> written = pc.write_file(*handle, form.sheet.data(), VOTE_FILE_BYTES);

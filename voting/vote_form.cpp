@@ -62,7 +62,7 @@ constexpr AttributeRun FORM_ATTRIBUTES[] = {
     {29, 1, 13, HEADING},    {29, 21, 33, HEADING}, {29, 41, 56, HEADING}, {29, 61, 72, HEADING},
     {42, 0, 14, 0x0D},       {42, 15, 19, HELP},   {42, 27, 70, HELP},
     {43, 15, 47, HELP},      {44, 15, 48, HELP},
-    {49, 1, 79, CREDIT},
+    {49, 1, 74, CREDIT},     {49, 77, 79, CREDIT},  // the credit text, and the spaces at the end
 };
 
 constexpr uint8_t FORM_ATTRIBUTE = 0x0F;

@@ -34,13 +34,16 @@ enum class FieldEnd { finished, abandoned };
 FieldEnd edit_sender_field(platform::Pc& pc, VoteForm& form);
 
 // The DOS name of the vote file from file_name: it ends at the first zero byte, the spaces
-// at the end of the name part are dropped. nullopt for a name that DOS refuses (empty, a
-// device name, a character that DOS names do not allow, anything that points outside the
-// current directory).
-std::optional<std::string> vote_file_dos_name(const std::array<uint8_t, FILE_NAME_BYTES>& name);
+// at the end of the name part are dropped; spaces inside it and the characters of code page
+// 437 from 80h up are kept. nullopt for a name that DOS refuses (empty, a device name, a
+// character that DOS names do not allow, anything that points outside the current directory),
+// with why in refusal when given.
+std::optional<std::string> vote_file_dos_name(const std::array<uint8_t, FILE_NAME_BYTES>& name,
+                                              std::string* refusal = nullptr);
 
 // Creates the file named by file_name and writes the sheet in one piece. False when the name
 // is refused or the file could not be made or written; an older file of the name then stays.
+// A refused name is said on the sender screen for two seconds.
 bool write_vote_file(platform::Pc& pc, const VoteForm& form);
 
 }  // namespace voting

@@ -86,13 +86,17 @@ TEST(VoteFormTemplate, CellForCell) {
 
     voting::VoteForm form = voting::make_vote_form();
     const uint8_t* screen = form.form_screen();
-    // The credit line is our own: from column 1, cyan, as are the spaces up to column 79.
+    // The credit line is our own: from column 1, cyan, as are the spaces of columns 77..79;
+    // the cells between its end and column 77 are bright white as any other.
     std::string credit;
     for (int c = 1; c < 80; ++c) credit += static_cast<char>(screen[(49 * 80 + c) * 2]);
     EXPECT_EQ(0, credit.find("Korvane Voter V2.0"));
     EXPECT_NE(std::string::npos, credit.find("1995"));
+    const int credit_end = static_cast<int>(credit.find_last_not_of(' ')) + 1;  // the text's last column
+    EXPECT_LT(credit_end, 77);
     e.text(49, 1, credit);
-    e.attribute(49, 1, 79, 0x03);
+    e.attribute(49, 1, credit_end, 0x03);
+    e.attribute(49, 77, 79, 0x03);
 
     for (int row = 0; row < 50; ++row) {
         for (int column = 0; column < 80; ++column) {

@@ -148,11 +148,11 @@ TEST(SenderEntry, TheSameNameTwiceReplacesTheFirstFile) {
 }
 
 TEST(VoteFileName, ByTheDosRules) {
-    auto name_of = [](const std::string& eight) {
+    auto name_of = [](const std::string& eight, std::string* why = nullptr) {
         std::array<uint8_t, 13> n{};
         std::memcpy(n.data(), eight.data(), eight.size());
         std::memcpy(n.data() + 8, ".vts", 5);
-        return voting::vote_file_dos_name(n);
+        return voting::vote_file_dos_name(n, why);
     };
     struct Good {
         std::string typed, name;
@@ -160,30 +160,77 @@ TEST(VoteFileName, ByTheDosRules) {
         {"vote    ", "vote.vts"}, {"abcdefgh", "abcdefgh.vts"}, {std::string("abc\0defg", 8), "abc"},
         {"COM0    ", "COM0.vts"}, {"CONSOLE ", "CONSOLE.vts"},  {"LPT10   ", "LPT10.vts"},
         {"a.b     ", "a.b.vts"},  {"$_-!~#@%", "$_-!~#@%.vts"}, {std::string("x  \0    ", 8), "x"},
+        {"a b     ", "a b.vts"},  {" ab     ", " ab.vts"},    {"caf\x82    ", "caf\x82.vts"},
+        {"\xff       ", "\xff.vts"},
     };
     for (const Good& g : good) EXPECT_EQ(g.name, name_of(g.typed).value_or("(refused)")) << g.typed;
 
     const std::string bad[] = {
         "        ", std::string("\0bcdefgh", 8), "..      ", std::string(".\0      ", 8),
-        ".hidden ", "a/b     ", "..\\x    ", "c:x     ", "a b     ",
+        ".hidden ", "a/b     ", "..\\x    ", "c:x     ",
         "con     ", "CON     ", "Prn     ", "aux     ", "nul     ", "com1    ", "COM9    ",
         "lpt1    ", "LpT9    ", "clock$  ", "CLOCK$  ", std::string("nul.x\0  ", 8),
         "\"q\"     ", "a*      ", "a+      ", "a,      ", "a;      ", "a<      ", "a=      ",
         "a>      ", "a?      ", "a[      ", "a]      ", "a|      ", "\ta      ", "a\x1b     ",
-        "a\x7f     ", "caf\x82   ", "\xff       ",
+        "a\x7f     ",
     };
-    for (const std::string& b : bad) EXPECT_FALSE(name_of(b).has_value()) << b;
+    for (const std::string& b : bad) {
+        std::string why;
+        EXPECT_FALSE(name_of(b, &why).has_value()) << b;
+        EXPECT_FALSE(why.empty()) << b;
+    }
 }
 
-TEST(SenderEntry, ARefusedNameWritesNothingAndReturnsToTheMenu) {
-    for (const char* typed : {"../evil", "/tmp/x", "c:vote", "con", "a?b", "a b", ".."}) {
+// A refused name leaves the form as it is and writes nothing; the sender screen says why, in
+// the fields' green, for two seconds, and then the menu comes back.
+TEST(SenderEntry, ARefusedNameSaysWhyAndReturnsToTheMenu) {
+    const struct {
+        const char* typed;
+        const char* said;
+    } cases[] = {{"../evil", "a file name cannot start with a dot."}, {"/tmp/x", "a file name cannot hold /"},
+                 {"c:vote", "a file name cannot hold :"},           {"con", "con is the name of a DOS device."},
+                 {"a?b", "a file name cannot hold ?"},              {"", "the file name is empty."}};
+    for (const auto& c : cases) {
         VoteSession s;
         s.press("esc");
-        s.type(typed);
+        s.type(c.typed);
         s.press("enter", 3);
-        ASSERT_TRUE(s.run()) << typed;
-        EXPECT_TRUE(s.files().empty()) << typed;
+        std::string shown;
+        uint64_t frames_shown = 0;
+        uint8_t attribute = 0;
+        auto feed = s.t.host.on_retrace;
+        s.t.host.on_retrace = [&](platform::Pc& pc) {
+            std::string row;
+            for (int col = 0; col < 80; ++col) row += static_cast<char>(pc.text_memory()[(4 * 80 + col) * 2]);
+            if (pc.video_mode() == platform::VideoMode::text && row.starts_with("Nothing was written: ")) {
+                shown = row.substr(0, row.find_last_not_of(' ') + 1);
+                attribute = pc.text_memory()[4 * 160 + 1];
+                ++frames_shown;
+            }
+            feed(pc);
+        };
+        ASSERT_TRUE(s.run()) << c.typed;
+        EXPECT_TRUE(s.files().empty()) << c.typed;
+        EXPECT_EQ(0u, shown.find(std::string("Nothing was written: ") + c.said)) << shown;
+        EXPECT_EQ(0x02, attribute);
+        EXPECT_EQ(140u, frames_shown) << c.typed;  // two seconds of 70 Hz frames
     }
+}
+
+// A name with a space inside or a character from 80h up is written, in UTF-8.
+TEST(SenderEntry, SpacesAndCodePageCharactersAreKeptInTheName) {
+    VoteSession s;
+    s.press("esc");
+    s.type("my vote");
+    s.press("enter", 3);
+    ASSERT_TRUE(s.run());
+    EXPECT_EQ(std::set<std::string>{"my vote.vts"}, s.files());
+
+    // A byte from 80h up (no key of a US keyboard types one): é of code page 437.
+    VoteSession t;
+    std::memcpy(t.vote.file_name.data(), "caf\x82    .vts", 13);
+    ASSERT_TRUE(voting::write_vote_file(*t.t.pc, t.vote));
+    EXPECT_EQ(std::set<std::string>{"caf\u00e9.vts"}, t.files());
 }
 
 TEST(SenderEntry, AFailedWriteLeavesTheOlderFileWhole) {

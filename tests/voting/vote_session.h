@@ -78,11 +78,14 @@ private:
             test_support::tap_key(pc, k.key.make, k.key.extended);
             if (k.shift) platform::send_key(pc, {0x2A, false}, false);
         }
-        if (queue.empty() && pc.key_buffer_size() == 0 &&
-            pc.video_mode() == platform::VideoMode::text) {
-            throw WaitingForKey{};
+        // Longer than the two seconds a refused file name is shown for: the form waits for a key.
+        if (queue.empty() && pc.key_buffer_size() == 0 && pc.video_mode() == platform::VideoMode::text) {
+            if (++idle_frames > 3 * 70) throw WaitingForKey{};
+        } else {
+            idle_frames = 0;
         }
     }
+    int idle_frames = 0;
 };
 
 }  // namespace vote_test
