@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <fstream>
+#include <cctype>
+#include <cstring>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -149,40 +150,65 @@ using NameRule = std::string (*)(const std::string& name);
 
 std::string two_digits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+// The name without its extension ext (".txt"), which it ends in written in any case; false
+// when it does not.
+bool stem_of(const std::string& name, const std::string& ext, std::string& stem) {
+    if (name.size() <= ext.size() || lower(name.substr(name.size() - ext.size())) != ext) return false;
+    stem = name.substr(0, name.size() - ext.size());
+    return true;
+}
+
+// The digits at the start of text (at most three of them count as a number), and the rest.
+bool leading_number(const std::string& text, int& number, std::string& rest) {
+    const size_t digits = std::min(text.find_first_not_of("0123456789"), text.size());
+    if (digits == 0 || digits > 3) return false;
+    number = std::stoi(text.substr(0, digits));
+    rest = text.substr(digits);
+    return true;
+}
+
 std::string article_rule(const std::string& name) {
-    static const std::regex taken(R"((\d\d)-.*\.txt)");
-    static const std::regex near(R"((\d+)[-_ ]?(.*)\.txt)", std::regex::icase);
-    std::smatch m;
-    if (std::regex_match(name, m, taken)) {
-        const int n = std::stoi(m[1]);
-        if (n <= 16 && n != reader::VOTE_ITEM) return "";
-    }
-    if (!std::regex_match(name, m, near) || m[1].length() > 3)
+    std::string stem, rest;
+    int n = 0;
+    if (!stem_of(name, ".txt", stem) || !leading_number(stem, n, rest))
         return "it is no article (NN-slug.txt, NN 00..16 but 09)";
-    const int n = std::stoi(m[1]);
+    const bool taken = name.size() > 2 && std::isdigit(static_cast<unsigned char>(name[0])) &&
+                       std::isdigit(static_cast<unsigned char>(name[1])) && name[2] == '-' && name.ends_with(".txt");
+    if (taken && n <= 16 && n != reader::VOTE_ITEM) return "";
     if (n == reader::VOTE_ITEM) return "09 is the vote form's item (articles are 00..08 and 10..16)";
     if (n > 16) return "articles are 00..16 but 09";
-    return "it would be taken as " + two_digits(n) + "-" + (m[2].length() ? m[2].str() : "article") + ".txt";
+    if (!rest.empty() && std::strchr("-_ ", rest[0])) rest.erase(0, 1);
+    return "it would be taken as " + two_digits(n) + "-" + (rest.empty() ? "article" : rest) + ".txt";
 }
 
 std::string picture_rule(const std::string& name) {
-    static const std::regex near(R"((small|large)[-_ ]?0*(\d+)\.png)", std::regex::icase);
-    std::smatch m;
-    if (!std::regex_match(name, m, near) || m[2].length() > 3)
-        return "it is no picture (small-N.png or large-N.png, N 0..15)";
-    const int n = std::stoi(m[2]);
+    std::string stem, rest;
+    int n = 0;
+    const char* const refused = "it is no picture (small-N.png or large-N.png, N 0..15)";
+    if (!stem_of(name, ".png", stem)) return refused;
+    const std::string kind = lower(stem.substr(0, 5));
+    if (kind != "small" && kind != "large") return refused;
+    std::string number = stem.substr(5);
+    if (!number.empty() && std::strchr("-_ ", number[0])) number.erase(0, 1);
+    number.erase(0, std::min(number.find_first_not_of('0'), number.size() - 1));  // leading zeros
+    if (!leading_number(number, n, rest) || !rest.empty()) return refused;
     if (n > 15) return "pictures are numbered 0..15";
-    std::string kind = m[1];
-    std::transform(kind.begin(), kind.end(), kind.begin(), [](unsigned char c) { return std::tolower(c); });
     const std::string wanted = kind + "-" + std::to_string(n) + ".png";
     return name == wanted ? "" : "it would be taken as " + wanted;
 }
 
 std::string song_rule(const std::string& name) {
-    static const std::regex near(R"(\D*0*(\d+)\.mod)", std::regex::icase);
-    std::smatch m;
-    if (!std::regex_match(name, m, near) || m[1].length() > 3) return "it is no song (fN.mod, N 1..7)";
-    const int n = std::stoi(m[1]);
+    std::string stem, rest;
+    int n = 0;
+    if (!stem_of(name, ".mod", stem)) return "it is no song (fN.mod, N 1..7)";
+    std::string number = stem.substr(std::min(stem.find_first_of("0123456789"), stem.size()));
+    number.erase(0, std::min(number.find_first_not_of('0'), number.size() - 1));
+    if (!leading_number(number, n, rest) || !rest.empty()) return "it is no song (fN.mod, N 1..7)";
     if (n < 1 || n > music::SONG_COUNT) return "songs are f1.mod .. f7.mod";
     const std::string wanted = "f" + std::to_string(n) + ".mod";
     return name == wanted ? "" : "it would be taken as " + wanted;
@@ -190,9 +216,7 @@ std::string song_rule(const std::string& name) {
 
 std::string screen_rule(const std::string& name) {
     if (name == "end.txt") return "";
-    std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    return lower == "end.txt" ? "it would be taken as end.txt" : "the screens folder holds end.txt only";
+    return lower(name) == "end.txt" ? "it would be taken as end.txt" : "the screens folder holds end.txt only";
 }
 
 void note_files_not_taken(const std::filesystem::path& folder, NameRule rule, std::vector<std::string>& notes) {

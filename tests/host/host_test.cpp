@@ -40,16 +40,7 @@ Result run_magazine(const std::filesystem::path& dir, const std::string& setting
 }
 
 // SDL's window and sound drivers that go nowhere, while it lives.
-struct DummyDrivers {
-    DummyDrivers() {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-    }
-    ~DummyDrivers() {
-        unsetenv("SDL_VIDEODRIVER");
-        unsetenv("SDL_AUDIODRIVER");
-    }
-};
+using test_support::DummyDrivers;
 
 // Runs in dir as its current folder while it lives.
 class InFolder {

@@ -1,6 +1,7 @@
 #include "tests/support/test_pc.h"
 
 #include <cstring>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <random>
@@ -36,6 +37,16 @@ std::vector<uint8_t> TempDir::read(const std::string& name) const {
 }
 
 bool TempDir::exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
+
+DummyDrivers::DummyDrivers() {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+DummyDrivers::~DummyDrivers() {
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("SDL_AUDIODRIVER");
+}
 
 void TestHost::retrace(platform::Pc& pc) {
     if (++retraces > frame_limit) throw platform::HostStop{99, "test host frame limit"};

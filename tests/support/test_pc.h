@@ -40,6 +40,14 @@ public:
     uint64_t frame_limit = 200000;
 };
 
+// SDL's dummy video and audio drivers while it lives: a window host without a display.
+struct DummyDrivers {
+    DummyDrivers();
+    ~DummyDrivers();
+    DummyDrivers(const DummyDrivers&) = delete;
+    DummyDrivers& operator=(const DummyDrivers&) = delete;
+};
+
 struct TestPc {
     explicit TestPc(const platform::MachineProfile& profile = {},
                     std::vector<std::string> environment = {});

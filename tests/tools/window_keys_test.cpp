@@ -10,15 +10,24 @@
 
 namespace {
 
-struct DummyDrivers {
-    DummyDrivers() {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
+using test_support::DummyDrivers;
+
+// A window host on the dummy drivers with a PC on it, started.
+struct Window {
+    explicit Window(const host::WindowSettings& settings) {
+        window = host::make_sdl_host("magazine", error, settings);
+        if (!window) return;
+        pc = std::make_unique<platform::Pc>(*window, platform::MachineProfile{}, dir.path(), std::vector<std::string>{});
+        window->start(*pc);
     }
-    ~DummyDrivers() {
-        unsetenv("SDL_VIDEODRIVER");
-        unsetenv("SDL_AUDIODRIVER");
+    ~Window() {
+        if (window && pc) window->finish(*pc, 0);
     }
+    const DummyDrivers drivers;
+    std::string error;
+    std::unique_ptr<platform::Host> window;
+    test_support::TempDir dir;
+    std::unique_ptr<platform::Pc> pc;
 };
 
 void push(SDL_Event e) { SDL_PushEvent(&e); }
@@ -60,15 +69,9 @@ SDL_Window* the_window() {
 std::string title() { return the_window() ? SDL_GetWindowTitle(the_window()) : ""; }
 
 TEST(WindowHost, AReleasedMouseDrivesNothingAndTheTitleSaysHowToCaptureIt) {
-    const DummyDrivers drivers;
-    std::string error;
-    host::WindowSettings settings;
-    settings.scale = 1;
-    std::unique_ptr<platform::Host> window = host::make_sdl_host("magazine", error, settings);
-    ASSERT_TRUE(window) << error;
-    test_support::TempDir dir;
-    platform::Pc pc(*window, {}, dir.path(), {});
-    window->start(pc);
+    Window w({.scale = 1});
+    ASSERT_TRUE(w.window) << w.error;
+    platform::Pc& pc = *w.pc;
     pc.mouse_reset();
     pc.mouse_set_range(1, 0, 479);
     const platform::MouseState at_start = pc.mouse_get_state();
@@ -92,20 +95,12 @@ TEST(WindowHost, AReleasedMouseDrivesNothingAndTheTitleSaysHowToCaptureIt) {
     pc.wait_retrace();
     EXPECT_GT(pc.mouse_get_state().x, at_start.x);
     EXPECT_EQ("magazine - click in the window to capture the mouse", title());
-    window->finish(pc, 0);
 }
 
 TEST(WindowHost, VolumeKeysAreTheHostsAndShowInTheTitle) {
-    const DummyDrivers drivers;
-    std::string error;
-    host::WindowSettings settings;
-    settings.scale = 1;
-    settings.volume = 75;
-    std::unique_ptr<platform::Host> window = host::make_sdl_host("magazine", error, settings);
-    ASSERT_TRUE(window) << error;
-    test_support::TempDir dir;
-    platform::Pc pc(*window, {}, dir.path(), {});
-    window->start(pc);
+    Window w({.scale = 1, .volume = 75});
+    ASSERT_TRUE(w.window) << w.error;
+    platform::Pc& pc = *w.pc;
     EXPECT_EQ(0u, title().find("magazine - volume 75% - ")) << title();
     const struct {
         SDL_Scancode key;
@@ -121,19 +116,14 @@ TEST(WindowHost, VolumeKeysAreTheHostsAndShowInTheTitle) {
     for (int i = 0; i < 12; ++i) key(SDL_SCANCODE_F11, KMOD_LCTRL);
     pc.wait_retrace();
     EXPECT_NE(std::string::npos, title().find("volume 0%")) << title();
-    window->finish(pc, 0);
 }
 
 // A scale too big for the desktop is lowered to the largest that fits, and said once.
 TEST(WindowHost, AScaleTooBigForTheDesktopIsLowered) {
-    const DummyDrivers drivers;
-    std::string error;
-    host::WindowSettings settings;
-    settings.scale = 8;
     testing::internal::CaptureStderr();
-    std::unique_ptr<platform::Host> window = host::make_sdl_host("magazine", error, settings);
+    Window window({.scale = 8});
     const std::string said = testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(window) << error;
+    ASSERT_TRUE(window.window) << window.error;
     SDL_DisplayMode dm;
     ASSERT_EQ(0, SDL_GetDesktopDisplayMode(0, &dm));
     int w = 0, h = 0;
