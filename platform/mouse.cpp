@@ -31,11 +31,6 @@ void MouseDriver::set_position(uint16_t x, uint16_t y) {
     y_ = std::clamp<int>(y, min_[1], max_[1]);
 }
 
-MouseState MouseDriver::state() const {
-    if (!present_) return {0, 0, 0};
-    return {buttons_, static_cast<uint16_t>(x_), static_cast<uint16_t>(y_)};
-}
-
 void MouseDriver::motion(int dx, int dy) {
     // The driver's default ratio: 8 mickeys per 8 pixels across, 16 mickeys per 8 pixels down.
     // Counted wide, so that no motion a script can give overflows.

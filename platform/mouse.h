@@ -17,7 +17,11 @@ public:
     uint16_t reset();  // FFFFh with a driver, 0 without
     void set_range(int axis, uint16_t minimum, uint16_t maximum);  // 0 x, 1 y
     void set_position(uint16_t x, uint16_t y);
-    MouseState state() const;
+    // Inline: the menu asks for it at every pass of its loop.
+    MouseState state() const {
+        if (!present_) return {0, 0, 0};
+        return {buttons_, static_cast<uint16_t>(x_), static_cast<uint16_t>(y_)};
+    }
 
     // What the mouse itself does.
     void motion(int dx_mickeys, int dy_mickeys);

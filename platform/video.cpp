@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/untraced.h"
-
 namespace platform {
 
 namespace {
@@ -64,6 +62,7 @@ void Video::reset() {
     window_base_ = 0;
     dac_index_ = 0;
     memory_.clear();
+    written_end_ = 65536;
     set_mode(3);
 }
 
@@ -175,7 +174,8 @@ uint16_t Video::vbe_set_mode(uint16_t mode) {
     if (!profile_.vesa || mode != 0x101) return 0x014F;
     mode_ = VideoMode::vesa101;
     stored_screen_ = false;
-    memory_.clear();
+    std::memset(memory_.data(), 0, written_end_);
+    written_end_ = 65536;
     window_base_ = 0;
     dac_ = DEFAULT_DAC;
     return 0x004F;
@@ -184,14 +184,8 @@ uint16_t Video::vbe_set_mode(uint16_t mode) {
 uint16_t Video::vbe_set_window(uint16_t position) {
     const uint64_t base = static_cast<uint64_t>(position) * profile_.granularity * 1024;
     window_base_ = static_cast<uint32_t>(std::min<uint64_t>(base, VIDEO_MEMORY_BYTES));
+    written_end_ = std::max(written_end_, window_base_ + 65536);
     return 0x004F;
-}
-
-UNTRACED void Video::dac_put(uint8_t red, uint8_t green, uint8_t blue) {
-    dac_[3 * dac_index_] = red & 0x3F;
-    dac_[3 * dac_index_ + 1] = green & 0x3F;
-    dac_[3 * dac_index_ + 2] = blue & 0x3F;
-    ++dac_index_;
 }
 
 void Video::crtc_write(uint8_t index, uint8_t value) {

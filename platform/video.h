@@ -42,7 +42,13 @@ public:
     uint16_t vbe_set_window(uint16_t position);
     uint8_t* window() { return memory_.data() + window_base_; }  // the 64 KB of window A
     void dac_set_index(uint8_t index) { dac_index_ = index; }      // port 3C8h
-    void dac_put(uint8_t red, uint8_t green, uint8_t blue);        // port 3C9h, three writes
+    // Port 3C9h, three writes. Inline: the fades and uploads put 256 colours at every frame.
+    void dac_put(uint8_t red, uint8_t green, uint8_t blue) {
+        dac_[3 * dac_index_] = red & 0x3F;
+        dac_[3 * dac_index_ + 1] = green & 0x3F;
+        dac_[3 * dac_index_ + 2] = blue & 0x3F;
+        ++dac_index_;
+    }
     void crtc_write(uint8_t index, uint8_t value);
 
     // ---- what the monitor shows ----
@@ -69,6 +75,11 @@ private:
     uint8_t cursor_start_ = 6, cursor_end_ = 7;
     ZeroedMemory memory_;
     uint32_t window_base_ = 0;
+    // The end of the part of memory_ that a program could have written since it was last all
+    // zeros: the first 64 KB (mode 13h, and the window at its start), and every 64 KB the window
+    // was moved onto. Mode 101h's clearing writes zeros over only that part, so clearing a
+    // screen that was drawn costs no page faults and clearing one that was not costs little.
+    uint32_t written_end_ = 65536;
     std::array<uint8_t, 768> dac_{};
     uint8_t dac_index_ = 0;
     bool stored_screen_ = false;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -181,5 +182,36 @@ TEST(Video, Mode13hLoadsTheVgaDefaultColours) {
         EXPECT_EQ(e.red, dac[3 * e.index]) << e.index;
         EXPECT_EQ(e.green, dac[3 * e.index + 1]) << e.index;
         EXPECT_EQ(e.blue, dac[3 * e.index + 2]) << e.index;
+    }
+}
+
+// Setting mode 101h again clears whatever was drawn since the last time: through the window at
+// every position it took, at a granularity finer than the window too, and in mode 13h.
+TEST(Video, Mode101hClearsEverythingDrawnBefore) {
+    for (const uint16_t granularity : {64, 4}) {
+        platform::MachineProfile profile;
+        profile.granularity = granularity;
+        TestPc t(profile);
+        platform::Pc& pc = *t.pc;
+        const size_t size = platform::VIDEO_MEMORY_BYTES + 65536;
+        auto all_zero = [&] {
+            const uint8_t* m = pc.video_memory();
+            return std::all_of(m, m + size, [](uint8_t b) { return b == 0; });
+        };
+        for (int pass = 0; pass < 2; ++pass) {
+            pc.set_video_mode(0x13);
+            std::memset(pc.vga13_screen(), 0x22, 64000);
+            ASSERT_EQ(0x004F, pc.vbe_set_mode(0x101));
+            EXPECT_TRUE(all_zero()) << granularity;
+            std::memset(pc.window(), 0x11, 65536);
+            pc.vbe_set_window(static_cast<uint16_t>(7 * 64 / granularity));
+            std::memset(pc.window(), 0x33, 65536);
+            pc.vbe_set_window(0xFFFF);  // beyond the memory: the window stops at its end
+            std::memset(pc.window(), 0x44, 65536);
+            pc.vbe_set_window(static_cast<uint16_t>(3 * 64 / granularity + 1));
+            pc.window()[65535] = 0x55;
+            ASSERT_EQ(0x004F, pc.vbe_set_mode(0x101));
+            EXPECT_TRUE(all_zero()) << granularity;
+        }
     }
 }
