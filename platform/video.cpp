@@ -181,13 +181,6 @@ uint16_t Video::vbe_set_mode(uint16_t mode) {
     return 0x004F;
 }
 
-uint16_t Video::vbe_set_window(uint16_t position) {
-    const uint64_t base = static_cast<uint64_t>(position) * profile_.granularity * 1024;
-    window_base_ = static_cast<uint32_t>(std::min<uint64_t>(base, VIDEO_MEMORY_BYTES));
-    written_end_ = std::max(written_end_, window_base_ + 65536);
-    return 0x004F;
-}
-
 void Video::crtc_write(uint8_t index, uint8_t value) {
     // Only the cursor's start and end lines change what the monitor shows.
     if (index == 0x0A) cursor_start_ = value;

@@ -2,6 +2,7 @@
 // extension's mode 101h with its window into video memory, the DAC and the CRTC's cursor.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -39,7 +40,13 @@ public:
     uint16_t vbe_get_info(uint8_t* buffer) const;  // status word
     uint16_t vbe_get_mode_info(uint16_t mode, uint8_t* buffer) const;
     uint16_t vbe_set_mode(uint16_t mode);
-    uint16_t vbe_set_window(uint16_t position);
+    // Inline: the drawing moves the window at every 64 KB.
+    uint16_t vbe_set_window(uint16_t position) {
+        const uint64_t base = static_cast<uint64_t>(position) * profile_.granularity * 1024;
+        window_base_ = static_cast<uint32_t>(std::min<uint64_t>(base, VIDEO_MEMORY_BYTES));
+        written_end_ = std::max(written_end_, window_base_ + 65536);
+        return 0x004F;
+    }
     uint8_t* window() { return memory_.data() + window_base_; }  // the 64 KB of window A
     void dac_set_index(uint8_t index) { dac_index_ = index; }      // port 3C8h
     // Port 3C9h, three writes. Inline: the fades and uploads put 256 colours at every frame.
