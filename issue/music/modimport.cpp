@@ -1,7 +1,9 @@
 // modimport IN.mod OUT.mod: widens a standard 4-channel module to the magazine's 8-channel
 // layout, or says why the magazine cannot play it.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -42,10 +44,16 @@ int main(int argc, char** argv) {
     try {
         issue::songs::ImportResult r = issue::songs::import_module(bytes);
         for (const std::string& note : r.notes) std::printf("%s: %s\n", argv[1], note.c_str());
+        // A file-size limit makes the write fail like a full disk instead of ending the
+        // program; either way no cut-off module is left behind.
+        std::signal(SIGXFSZ, SIG_IGN);
         std::ofstream out(argv[2], std::ios::binary);
         out.write(reinterpret_cast<const char*>(r.module.data()),
                   static_cast<std::streamsize>(r.module.size()));
+        out.close();
         if (!out) {
+            std::error_code ignored;
+            std::filesystem::remove(argv[2], ignored);
             std::fprintf(stderr, "modimport: cannot write %s\n", argv[2]);
             return 1;
         }

@@ -58,6 +58,24 @@ TEST(Programs, AnswerHelpAndNameAnUnknownOption) {
 }
 
 // One pattern of 64 rows at speed 6, 50 ticks a second: 7.68 s.
+issue::songs::FourChannel one_pattern_song();
+
+TEST(ModImport, AWriteThatFailsLeavesNoCutOffModule) {
+    test_support::TempDir dir;
+    dir.write("song.mod", one_pattern_song().bytes());
+    // ulimit -f counts 512-byte blocks: the 8-channel module is larger than 2 of them.
+    const Ran r = run(dir.path(), "issue/music/modimport", "song.mod wide.mod");
+    ASSERT_EQ(0, r.code) << r.err;
+    std::filesystem::remove(dir.path() / "wide.mod");
+    const std::string cmd = "cd '" + dir.path().string() + "' && (ulimit -f 2; '" +
+                            KORVANE_BUILD_DIR + "/issue/music/modimport' song.mod wide.mod) " +
+                            ">out.txt 2>err.txt";
+    const int status = std::system(cmd.c_str());
+    EXPECT_EQ(1, WEXITSTATUS(status)) << slurp(dir.path() / "err.txt");
+    EXPECT_NE(std::string::npos, slurp(dir.path() / "err.txt").find("cannot write wide.mod"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "wide.mod"));
+}
+
 issue::songs::FourChannel one_pattern_song() {
     issue::songs::FourChannel m;
     m.sample(1, 200).loop_length = 100;
