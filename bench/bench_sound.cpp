@@ -47,8 +47,8 @@ void BM_MixTwentyVoicesOneSecond(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
     }
     // Seconds of output per second of work: the real-time factor.
-    state.counters["realtime_x"] = benchmark::Counter(
-        static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["realtime_x"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MixTwentyVoicesOneSecond)->Unit(benchmark::kMillisecond);
 
@@ -61,8 +61,8 @@ void BM_RenderAudioOneSecondWithTimer(benchmark::State& state) {
             card.t.pc->render_audio(out.data(), 480);
         benchmark::DoNotOptimize(out.data());
     }
-    state.counters["realtime_x"] = benchmark::Counter(
-        static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["realtime_x"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RenderAudioOneSecondWithTimer)->Unit(benchmark::kMillisecond);
 
@@ -83,9 +83,9 @@ void BM_MixerPerVoiceSample(benchmark::State& state) {
         chip.mix(out.data(), 48);
         benchmark::DoNotOptimize(out.data());
     }
-    state.counters["ns_per_voice_sample"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * 48 * voices / 1e9,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_voice_sample"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 48 * voices / 1e9,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MixerPerVoiceSample)
     ->ArgsProduct({{0, 1, 2}, {4, 8, 16, 20, 32}})

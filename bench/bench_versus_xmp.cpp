@@ -60,8 +60,7 @@ double xmp_render(int song) {
     xmp_set_player(context, XMP_PLAYER_INTERP, XMP_INTERP_LINEAR);
     std::vector<int16_t> chunk(2 * CHUNK_FRAMES);
     for (size_t done = 0; done < SECONDS * platform::AUDIO_RATE; done += CHUNK_FRAMES) {
-        xmp_play_buffer(context, chunk.data(), static_cast<int>(chunk.size() * sizeof(int16_t)),
-                        0);
+        xmp_play_buffer(context, chunk.data(), static_cast<int>(chunk.size() * sizeof(int16_t)), 0);
         benchmark::DoNotOptimize(chunk.data());
     }
     xmp_end_player(context);
@@ -89,7 +88,9 @@ void BM_SongVersusXmp(benchmark::State& state) {
     state.counters["ratio"] = xmp / korvane;
     state.counters["load_ms"] = 1000 * load / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_SongVersusXmp)->DenseRange(1, music::SONG_COUNT)->ArgName("song")
+BENCHMARK(BM_SongVersusXmp)
+    ->DenseRange(1, music::SONG_COUNT)
+    ->ArgName("song")
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -13,7 +13,8 @@ void copy_menu_screen(Display& display, EmsCache& cache) {
         uint8_t* window = pc.window();
         for (uint32_t quarter = 0; quarter < 4; ++quarter) {
             const uint8_t* page = pc.ems_physical_page(0);
-            std::copy(page, page + platform::EMS_PAGE_BYTES, window + quarter * platform::EMS_PAGE_BYTES);
+            std::copy(page, page + platform::EMS_PAGE_BYTES,
+                      window + quarter * platform::EMS_PAGE_BYTES);
             ++cache.page;
             pc.ems_map_page(0, cache.page, cache.handle);
         }

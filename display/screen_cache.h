@@ -8,7 +8,7 @@
 
 namespace display {
 
-constexpr uint16_t CACHE_PAGES = 64;      // allocated for the cache
+constexpr uint16_t CACHE_PAGES = 64;       // allocated for the cache
 constexpr uint16_t MENU_CACHE_PAGES = 20;  // pages 0..19: five windows of the menu picture
 constexpr uint16_t FIRST_BAR_PAGE = 20;    // the reader bar in pages 20..23
 constexpr uint16_t BAR_PAGE_COUNT = 4;

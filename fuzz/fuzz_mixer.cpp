@@ -16,10 +16,16 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     constexpr uint16_t BASE = 0x240;
     constexpr size_t MIX_LIMIT = 4096;
-    static constexpr uint16_t PORTS[] = {
-        platform::GF1_MIX_CONTROL,  platform::GF1_IRQ_STATUS, platform::GF1_VOICE_SELECT,
-        platform::GF1_REGISTER_SELECT, platform::GF1_DATA_LOW, platform::GF1_DATA_HIGH,
-        platform::GF1_DRAM_DATA, 0x001, 0x106, 0x108};  // the last three: ports it ignores
+    static constexpr uint16_t PORTS[] = {platform::GF1_MIX_CONTROL,
+                                         platform::GF1_IRQ_STATUS,
+                                         platform::GF1_VOICE_SELECT,
+                                         platform::GF1_REGISTER_SELECT,
+                                         platform::GF1_DATA_LOW,
+                                         platform::GF1_DATA_HIGH,
+                                         platform::GF1_DRAM_DATA,
+                                         0x001,
+                                         0x106,
+                                         0x108};  // the last three: ports it ignores
     platform::Gf1 chip(BASE);
     fuzz::InputReader in(data, size);
     std::vector<int16_t> out(2 * 256);

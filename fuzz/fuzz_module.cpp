@@ -25,8 +25,8 @@ constexpr char LONG_TITLE[] = "LONG";
 void shorten_samples(std::vector<uint8_t>& file) {
     if (file.size() >= 4 && std::memcmp(file.data(), LONG_TITLE, 4) == 0) return;
     for (int i = 0; i < music::SAMPLE_SLOTS; ++i) {
-        const size_t at = music::SAMPLE_RECORDS_AT + music::SAMPLE_RECORD_BYTES * i +
-                          music::SAMPLE_NAME_BYTES;
+        const size_t at =
+            music::SAMPLE_RECORDS_AT + music::SAMPLE_RECORD_BYTES * i + music::SAMPLE_NAME_BYTES;
         if (at + 2 > file.size()) return;
         const uint16_t words = static_cast<uint16_t>(file[at] << 8 | file[at + 1]);
         const uint16_t cut = words % (SHORT_SAMPLE_WORDS + 1);
@@ -49,9 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     profile.gus = false;
     fuzz::FuzzPc& f = fuzz::reset_pc(1000, profile);
     platform::Gf1 chip(PORT);
-    music::OfflineSong song(*f.pc, [&](platform::Pc& pc) {
-        pc.ports().attach(PORT, PORT + 0x107, &chip);
-    });
+    music::OfflineSong song(
+        *f.pc, [&](platform::Pc& pc) { pc.ports().attach(PORT, PORT + 0x107, &chip); });
     song.load("kor004.dat");
     song.start();
     std::vector<int16_t> out(2 * CHUNK_FRAMES);

@@ -20,7 +20,8 @@ void write_file(const std::string& name, std::span<const uint8_t> bytes, uint32_
         out.open(path, std::ios::binary | std::ios::in | std::ios::out);
         out.seekp(offset);
     }
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 void clear_work_dir(const std::vector<std::string>& keep) {

@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     profile.granularity = granularity;
     fuzz::FuzzPc& f = fuzz::reset_pc(1000, profile);
     reader::ReaderData* reader_data = &fuzz::made_anew<reader::ReaderData>();
-    std::copy(codes.begin(), codes.end(), reader_data->char_plane.begin() + reader::PAGE_CELLS * page);
+    std::copy(codes.begin(), codes.end(),
+              reader_data->char_plane.begin() + reader::PAGE_CELLS * page);
     display::Display display(*f.pc);
     display.window_step = static_cast<uint16_t>(64 / granularity);
     f.pc->vbe_set_mode(0x101);

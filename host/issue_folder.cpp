@@ -34,7 +34,8 @@ IssueFolder find_issue_folder(const std::filesystem::path& start, const char* na
     if (named && *named) {
         issue.folder = std::filesystem::absolute(named);
         std::error_code ec;
-        if (!std::filesystem::equivalent(issue.folder, start, ec)) issue.looked_in.push_back(issue.folder);
+        if (!std::filesystem::equivalent(issue.folder, start, ec))
+            issue.looked_in.push_back(issue.folder);
         return issue;
     }
     if (holds_issue(start)) return issue;
@@ -62,7 +63,8 @@ bool is_issue_file(const std::string& name) {
 }
 
 std::string issue_not_found(const char* program_name, const IssueFolder& issue) {
-    std::string line = std::string(program_name) + ": the issue's files (kor001.dat .. kor005.dat) were looked for in ";
+    std::string line = std::string(program_name) +
+                       ": the issue's files (kor001.dat .. kor005.dat) were looked for in ";
     for (size_t i = 0; i < issue.looked_in.size(); ++i) {
         if (i > 0) line += i + 1 == issue.looked_in.size() ? " and " : ", ";
         line += issue.looked_in[i].string();

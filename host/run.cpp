@@ -1,5 +1,6 @@
 #include "host/run.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -7,7 +8,6 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
-#include <unistd.h>
 
 #include "host/headless/headless_host.h"
 #include "host/issue_folder.h"
@@ -22,38 +22,53 @@ namespace host {
 namespace {
 
 void print_help(const ProgramInfo& info) {
-    std::cout << info.about
-              << "\nIt runs on a stand-in PC in a window" << (info.sound ? " with sound" : "")
+    std::cout << info.about << "\nIt runs on a stand-in PC in a window"
+              << (info.sound ? " with sound" : "")
               << ", or headless.\n\n"
                  "Options:\n"
                  "  --help     this text\n"
                  "  --version  the version\n\n"
                  "Settings (environment variables):\n";
     if (info.sound)
-        std::cout << "  MAGAZINE_ISSUE=DIR                the issue's folder (default: the built or installed issue)\n";
-    std::cout << "  MAGAZINE_HOST=window|headless     the host (default: window)\n"
-                 "  MAGAZINE_MACHINE=\"...\"            the hardware profile, for example\n"
-                 "      \"vesa=1 vesa_status=004F granularity=64 emm=1 ems_pages=256 mouse=1 gus=1 gus_port=240\"\n"
-                 "  MAGAZINE_SCALE=N                  window host: initial scale of the 640x480 picture, 1 to 8\n"
-                 "                                    (default 2; lowered to what fits the desktop)\n";
+        std::cout << "  MAGAZINE_ISSUE=DIR                the issue's folder (default: the built "
+                     "or installed issue)\n";
+    std::cout
+        << "  MAGAZINE_HOST=window|headless     the host (default: window)\n"
+           "  MAGAZINE_MACHINE=\"...\"            the hardware profile, for example\n"
+           "      \"vesa=1 vesa_status=004F granularity=64 emm=1 ems_pages=256 mouse=1 gus=1 "
+           "gus_port=240\"\n"
+           "  MAGAZINE_SCALE=N                  window host: initial scale of the 640x480 picture, "
+           "1 to 8\n"
+           "                                    (default 2; lowered to what fits the desktop)\n";
     if (info.sound)
-        std::cout << "  MAGAZINE_VOLUME=N                 window host: the volume, 0 to 100 percent (default 100)\n"
-                     "  MAGAZINE_AUDIO_BUFFER=FRAMES      window host: the audio device's buffer (default 512,\n"
-                     "                                    10.7 ms); more, up to 16384, where the sound breaks up\n";
+        std::cout << "  MAGAZINE_VOLUME=N                 window host: the volume, 0 to 100 "
+                     "percent (default 100)\n"
+                     "  MAGAZINE_AUDIO_BUFFER=FRAMES      window host: the audio device's buffer "
+                     "(default 512,\n"
+                     "                                    10.7 ms); more, up to 16384, where the "
+                     "sound breaks up\n";
     std::cout << "  MAGAZINE_SCRIPT=FILE              headless: the input script\n"
-                 "  MAGAZINE_SHOTS=DIR                headless: where shots go (default: current directory)\n";
+                 "  MAGAZINE_SHOTS=DIR                headless: where shots go (default: current "
+                 "directory)\n";
     if (info.sound)
-        std::cout << "  MAGAZINE_WAV=FILE                 headless: the sound output as a 48 kHz WAV file\n"
-                     "  ULTRASND=240,3,3,5,5              the sound card's DOS variable (default: the profile's card)\n";
-    std::cout << "\nKeys of the window host (they never reach the program):\n"
-                 "  Alt+Enter  fullscreen      Ctrl+F5   screenshot (PNG in the current directory)\n";
+        std::cout << "  MAGAZINE_WAV=FILE                 headless: the sound output as a 48 kHz "
+                     "WAV file\n"
+                     "  ULTRASND=240,3,3,5,5              the sound card's DOS variable (default: "
+                     "the profile's card)\n";
+    std::cout
+        << "\nKeys of the window host (they never reach the program):\n"
+           "  Alt+Enter  fullscreen      Ctrl+F5   screenshot (PNG in the current directory)\n";
     if (info.sound)
-        std::cout << "  Ctrl+F6    start/stop recording the sound to a WAV file (at the card's own level)\n"
-                     "  Ctrl+F11   quieter         Ctrl+F12  louder            Ctrl+F9  mute on/off\n";
-    std::cout << "  Ctrl+F10   release the captured mouse (a click captures it)\n"
-                 "  Closing the window ends the program with exit code 0.\n"
-                 "Ctrl+C or another signal that asks a program to end (SIGINT, SIGTERM, SIGHUP, SIGQUIT)\n"
-                 "finishes the files it writes and ends it with exit code 128 + the signal's number.\n";
+        std::cout
+            << "  Ctrl+F6    start/stop recording the sound to a WAV file (at the card's own "
+               "level)\n"
+               "  Ctrl+F11   quieter         Ctrl+F12  louder            Ctrl+F9  mute on/off\n";
+    std::cout
+        << "  Ctrl+F10   release the captured mouse (a click captures it)\n"
+           "  Closing the window ends the program with exit code 0.\n"
+           "Ctrl+C or another signal that asks a program to end (SIGINT, SIGTERM, SIGHUP, "
+           "SIGQUIT)\n"
+           "finishes the files it writes and ends it with exit code 128 + the signal's number.\n";
 }
 
 // The whole number a setting holds, from low to high; fallback when it is not set.
@@ -64,8 +79,9 @@ int whole_number_setting(const char* name, int low, int high, int fallback) {
     errno = 0;
     const long value = std::strtol(text, &end, 10);
     if (end == text || *end != '\0' || errno != 0 || value < low || value > high)
-        throw SettingError{2, std::string(name) + " must be a whole number from " + std::to_string(low) + " to " +
-                                  std::to_string(high) + ", not '" + text + "'"};
+        throw SettingError{2, std::string(name) + " must be a whole number from " +
+                                  std::to_string(low) + " to " + std::to_string(high) + ", not '" +
+                                  text + "'"};
     return static_cast<int>(value);
 }
 
@@ -96,7 +112,8 @@ std::unique_ptr<platform::Host> host_from_environment(const char* program_name, 
         }
         const char* shots = std::getenv("MAGAZINE_SHOTS");
         const char* wav = std::getenv("MAGAZINE_WAV");
-        auto headless = std::make_unique<HeadlessHost>(std::move(script), shots ? shots : ".", wav ? wav : "");
+        auto headless =
+            std::make_unique<HeadlessHost>(std::move(script), shots ? shots : ".", wav ? wav : "");
         if (!headless->sound_file_ok())
             throw SettingError{2, std::string("cannot write MAGAZINE_WAV file ") + wav};
         return headless;
@@ -113,7 +130,8 @@ std::unique_ptr<platform::Host> host_from_environment(const char* program_name, 
                 frames > MAX_AUDIO_FRAMES)
                 throw SettingError{2, "MAGAZINE_AUDIO_BUFFER must be a number of frames from " +
                                           std::to_string(MIN_AUDIO_FRAMES) + " to " +
-                                          std::to_string(MAX_AUDIO_FRAMES) + ", not '" + text + "'"};
+                                          std::to_string(MAX_AUDIO_FRAMES) + ", not '" + text +
+                                          "'"};
             settings.audio_frames = static_cast<int>(frames);
         }
         std::string error;
@@ -134,7 +152,7 @@ namespace {
 struct CommandLine {
     bool done = false;  // --help or --version answered
     int code = 0;
-    std::string file;   // the argument, when given
+    std::string file;  // the argument, when given
 };
 
 CommandLine read_command_line(const ProgramInfo& info, int argc, char** argv) {
@@ -144,7 +162,8 @@ CommandLine read_command_line(const ProgramInfo& info, int argc, char** argv) {
         return c;
     }
     auto refuse = [&](const std::string& what) {
-        std::cerr << info.name << ": " << what << " (--help tells what " << info.name << " takes)\n";
+        std::cerr << info.name << ": " << what << " (--help tells what " << info.name
+                  << " takes)\n";
         c.done = true;
         c.code = 2;
     };
@@ -180,7 +199,8 @@ int run_in(const ProgramInfo& info, const std::filesystem::path& start, const Pr
         std::cerr << info.name << ": " << e.message << "\n";
         return e.code;
     }
-    const IssueFolder issue = find_issue_folder(start, std::getenv("MAGAZINE_ISSUE"), running_program());
+    const IssueFolder issue =
+        find_issue_folder(start, std::getenv("MAGAZINE_ISSUE"), running_program());
     platform::Pc pc(*host, profile, start, dos_environment(profile, host_ultrasnd(profile)));
     pc.read_through(issue.folder);
     RunEnd end = run_on(pc, *host, program);
@@ -215,10 +235,12 @@ int run_program(const ProgramInfo& info, int argc, char** argv, FileProgram prog
     const CommandLine c = read_command_line(info, argc, argv);
     if (c.done) return c.code;
     if (c.file.empty())
-        return run_in(info, std::filesystem::current_path(), [&](platform::Pc& pc) { return program(pc, default_name); });
+        return run_in(info, std::filesystem::current_path(),
+                      [&](platform::Pc& pc) { return program(pc, default_name); });
     const std::filesystem::path file = std::filesystem::absolute(c.file);
     const std::string name = file.filename().string();
-    return run_in(info, file.parent_path(), [&](platform::Pc& pc) { return program(pc, name.c_str()); });
+    return run_in(info, file.parent_path(),
+                  [&](platform::Pc& pc) { return program(pc, name.c_str()); });
 }
 
 }  // namespace host

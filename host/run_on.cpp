@@ -42,13 +42,14 @@ platform::MachineProfile profile_from_environment() {
     // "210,3,3,5,5" both put it at 210h), else at the port the value spells out in full.
     const char* ultrasnd = host_ultrasnd(profile);
     if (ultrasnd && !(machine && std::strstr(machine, "gus_port="))) {
-        const auto code = std::find_if(music::PORT_CODES.begin(), music::PORT_CODES.end(), [&](const music::PortCode& c) {
-            return ultrasnd[0] == c.characters[0] && ultrasnd[0] && ultrasnd[1] == c.characters[1];
-        });
+        const auto code = std::find_if(music::PORT_CODES.begin(), music::PORT_CODES.end(),
+                                       [&](const music::PortCode& c) {
+                                           return ultrasnd[0] == c.characters[0] && ultrasnd[0] &&
+                                                  ultrasnd[1] == c.characters[1];
+                                       });
         char* end = nullptr;
         const long port = std::strtol(ultrasnd, &end, 16);
-        if (code != music::PORT_CODES.end())
-            profile.gus_port = code->base_port;
+        if (code != music::PORT_CODES.end()) profile.gus_port = code->base_port;
         else if (end != ultrasnd && (*end == ',' || *end == 0) && port >= 0x200 && port <= 0xFF00)
             profile.gus_port = static_cast<uint16_t>(port);
     }

@@ -7,10 +7,9 @@
 namespace host {
 
 const uint8_t TEXT_COLOURS[16][3] = {
-    {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
-    {170, 0, 0},     {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
-    {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
-    {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255}};
+    {0, 0, 0},     {0, 0, 170},     {0, 170, 0},    {0, 170, 170},  {170, 0, 0},   {170, 0, 170},
+    {170, 85, 0},  {170, 170, 170}, {85, 85, 85},   {85, 85, 255},  {85, 255, 85}, {85, 255, 255},
+    {255, 85, 85}, {255, 85, 255},  {255, 255, 85}, {255, 255, 255}};
 
 namespace {
 inline uint8_t dac8(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
@@ -53,16 +52,16 @@ void render_screen(const platform::Pc& pc, Image& out, uint64_t frame) {
     out.height = 400;
     out.rgb.resize(640 * 400 * 3);
     const uint8_t* text = pc.text_memory();
-    const bool blink_on = (frame / 16) % 2 == 0;   // blinking characters, about 2 Hz
-    const bool cursor_on = (frame / 8) % 2 == 0;   // the cursor, about 4 Hz
+    const bool blink_on = (frame / 16) % 2 == 0;  // blinking characters, about 2 Hz
+    const bool cursor_on = (frame / 8) % 2 == 0;  // the cursor, about 4 Hz
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < 80; ++c) {
             const uint8_t ch = text[(r * 80 + c) * 2], attr = text[(r * 80 + c) * 2 + 1];
             const uint8_t* fg = TEXT_COLOURS[attr & 15];
             const uint8_t* bg = TEXT_COLOURS[(attr >> 4) & 7];
             const bool hide = (attr & 0x80) && !blink_on;
-            const bool cursor_cell = cursor_on && pc.cursor_visible() && r == pc.cursor_row() &&
-                                     c == pc.cursor_column();
+            const bool cursor_cell =
+                cursor_on && pc.cursor_visible() && r == pc.cursor_row() && c == pc.cursor_column();
             for (int y = 0; y < cell_h; ++y) {
                 uint8_t bits = cell_h == 8 ? FONT_8X8[ch][y] : FONT_8X16[ch][y];
                 if (hide) bits = 0;
@@ -85,9 +84,14 @@ void screen_signature(const platform::Pc& pc, uint64_t frame, std::vector<uint8_
     // The blink phases matter only to the text modes (cursor, blinking cells): a still graphics
     // screen must stay undrawn.
     if (pc.video_mode() != VideoMode::text) frame = 0;
-    const uint8_t head[] = {static_cast<uint8_t>(pc.video_mode()), static_cast<uint8_t>(pc.text_rows()),
-                            pc.cursor_row(), pc.cursor_column(), pc.cursor_visible(), pc.cursor_start(),
-                            pc.cursor_end(), static_cast<uint8_t>((frame / 8) % 2),
+    const uint8_t head[] = {static_cast<uint8_t>(pc.video_mode()),
+                            static_cast<uint8_t>(pc.text_rows()),
+                            pc.cursor_row(),
+                            pc.cursor_column(),
+                            pc.cursor_visible(),
+                            pc.cursor_start(),
+                            pc.cursor_end(),
+                            static_cast<uint8_t>((frame / 8) % 2),
                             static_cast<uint8_t>((frame / 16) % 2)};
     out.insert(out.end(), head, head + sizeof head);
     if (pc.video_mode() == VideoMode::text) {
@@ -141,8 +145,8 @@ std::string ansi_dump(const platform::Pc& pc, int rows) {
             uint8_t ch = text[(r * 80 + c) * 2], attr = text[(r * 80 + c) * 2 + 1] & 0x7F;
             if (attr != last) {
                 const int fg = attr & 15, bg = (attr >> 4) & 7;
-                s += "\x1b[0;" + std::string(fg >= 8 ? "1;" : "") + std::to_string(30 + ansi[fg & 7]) +
-                     ";" + std::to_string(40 + ansi[bg]) + "m";
+                s += "\x1b[0;" + std::string(fg >= 8 ? "1;" : "") +
+                     std::to_string(30 + ansi[fg & 7]) + ";" + std::to_string(40 + ansi[bg]) + "m";
                 last = attr;
             }
             platform::append_utf8(s, ch == 0 ? U' ' : platform::cp437_to_unicode(ch));

@@ -130,7 +130,8 @@ public:
                     throw BuildError(at(name_, line, src) + "picture {" + std::string(word) +
                                      "}: the number must be 0..15");
                 pictures_.push_back({large, *n, row_, column, line, src});
-                put(static_cast<uint8_t>((large ? reader::LARGE_PICTURE_CODE : reader::SMALL_PICTURE_CODE) + *n),
+                put(static_cast<uint8_t>(
+                        (large ? reader::LARGE_PICTURE_CODE : reader::SMALL_PICTURE_CODE) + *n),
                     src);
                 continue;
             }
@@ -196,24 +197,24 @@ int glyph_code_of(char ch) {
     if (ch >= 'A' && ch <= 'Z') return ch - 'A' + 'a';
     if (ch >= '0' && ch <= '9') return ch;
     switch (ch) {
-    case ' ':
-    case '!':
-    case '"':
-    case '#':
-    case '\'':
-    case '(':
-    case ')':
-    case '*':
-    case '+':
-    case ',':
-    case '-':
-    case '.':
-    case '/':
-    case ':':
-    case ';':
-    case '=':
-    case '?': return ch;
-    default: return -1;
+        case ' ':
+        case '!':
+        case '"':
+        case '#':
+        case '\'':
+        case '(':
+        case ')':
+        case '*':
+        case '+':
+        case ',':
+        case '-':
+        case '.':
+        case '/':
+        case ':':
+        case ';':
+        case '=':
+        case '?': return ch;
+        default: return -1;
     }
 }
 

@@ -1,9 +1,9 @@
 #include "issue/issue_files.h"
 
 #include <algorithm>
-#include <fstream>
 #include <cctype>
 #include <cstring>
+#include <fstream>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -12,9 +12,9 @@
 #include "issue/build_error.h"
 #include "issue/music/import.h"
 #include "issue/music/songs.h"
-#include "music/song_file.h"
 #include "issue/pack.h"
 #include "issue/pictures.h"
+#include "music/song_file.h"
 #include "reader/article_directory.h"
 #include "reader/bar_layout.h"
 #include "reader/glyph_sheet.h"
@@ -64,7 +64,8 @@ ArticleSource stand_in_article(int index) {
         Page page;
         const std::string line = "THIS PAGE IS STILL BEING WRITTEN.";
         for (size_t i = 0; i < line.size(); ++i)
-            page.codes[12 * reader::PAGE_COLUMNS + 23 + i] = static_cast<uint8_t>(glyph_code_of(line[i]));
+            page.codes[12 * reader::PAGE_COLUMNS + 23 + i] =
+                static_cast<uint8_t>(glyph_code_of(line[i]));
         a.pages.push_back(page);
     }
     return a;
@@ -83,7 +84,8 @@ void blit(Indexed& dst, const Indexed& src, int x0, int y0) {
 }  // namespace
 
 Planes article_planes(const ArticleSource& article) {
-    Planes planes{std::vector<uint8_t>(reader::PLANE_BYTES, 0), std::vector<uint8_t>(reader::PLANE_BYTES, 0)};
+    Planes planes{std::vector<uint8_t>(reader::PLANE_BYTES, 0),
+                  std::vector<uint8_t>(reader::PLANE_BYTES, 0)};
     for (size_t p = 0; p < article.pages.size() && p < reader::MAX_PAGES; ++p)
         for (int i = 0; i < reader::PAGE_CELLS; ++i)
             planes.chars[p * reader::PAGE_CELLS + i] = article.pages[p].codes[i];
@@ -158,7 +160,8 @@ std::string lower(std::string s) {
 // The name without its extension ext (".txt"), which it ends in written in any case; false
 // when it does not.
 bool stem_of(const std::string& name, const std::string& ext, std::string& stem) {
-    if (name.size() <= ext.size() || lower(name.substr(name.size() - ext.size())) != ext) return false;
+    if (name.size() <= ext.size() || lower(name.substr(name.size() - ext.size())) != ext)
+        return false;
     stem = name.substr(0, name.size() - ext.size());
     return true;
 }
@@ -178,12 +181,15 @@ std::string article_rule(const std::string& name) {
     if (!stem_of(name, ".txt", stem) || !leading_number(stem, n, rest))
         return "it is no article (NN-slug.txt, NN 00..16 but 09)";
     const bool taken = name.size() > 2 && std::isdigit(static_cast<unsigned char>(name[0])) &&
-                       std::isdigit(static_cast<unsigned char>(name[1])) && name[2] == '-' && name.ends_with(".txt");
+                       std::isdigit(static_cast<unsigned char>(name[1])) && name[2] == '-' &&
+                       name.ends_with(".txt");
     if (taken && n <= 16 && n != reader::VOTE_ITEM) return "";
-    if (n == reader::VOTE_ITEM) return "09 is the vote form's item (articles are 00..08 and 10..16)";
+    if (n == reader::VOTE_ITEM)
+        return "09 is the vote form's item (articles are 00..08 and 10..16)";
     if (n > 16) return "articles are 00..16 but 09";
     if (!rest.empty() && std::strchr("-_ ", rest[0])) rest.erase(0, 1);
-    return "it would be taken as " + two_digits(n) + "-" + (rest.empty() ? "article" : rest) + ".txt";
+    return "it would be taken as " + two_digits(n) + "-" + (rest.empty() ? "article" : rest) +
+           ".txt";
 }
 
 std::string picture_rule(const std::string& name) {
@@ -216,15 +222,18 @@ std::string song_rule(const std::string& name) {
 
 std::string screen_rule(const std::string& name) {
     if (name == "end.txt") return "";
-    return lower(name) == "end.txt" ? "it would be taken as end.txt" : "the screens folder holds end.txt only";
+    return lower(name) == "end.txt" ? "it would be taken as end.txt"
+                                    : "the screens folder holds end.txt only";
 }
 
-void note_files_not_taken(const std::filesystem::path& folder, NameRule rule, std::vector<std::string>& notes) {
+void note_files_not_taken(const std::filesystem::path& folder, NameRule rule,
+                          std::vector<std::string>& notes) {
     if (folder.empty()) return;
     std::error_code ec;
     std::set<std::filesystem::path> files;  // in name order, for the same notes every time
     for (const auto& e : std::filesystem::directory_iterator(folder, ec))
-        if (e.is_regular_file(ec) && !e.path().filename().string().starts_with(".")) files.insert(e.path());
+        if (e.is_regular_file(ec) && !e.path().filename().string().starts_with("."))
+            files.insert(e.path());
     for (const std::filesystem::path& f : files) {
         const std::string why = rule(f.filename().string());
         if (!why.empty()) notes.push_back(f.string() + " is not taken: " + why);
@@ -265,7 +274,8 @@ BuiltIssue build_issue(const IssueSources& sources) {
                     small_used.insert(code & 15);
                 if (code >= reader::LARGE_PICTURE_CODE && code < reader::LARGE_PICTURE_CODE + 16)
                     large_used.insert(code & 15);
-                any = any || (code >= reader::SMALL_PICTURE_CODE && code < reader::LARGE_PICTURE_CODE + 16);
+                any = any || (code >= reader::SMALL_PICTURE_CODE &&
+                              code < reader::LARGE_PICTURE_CODE + 16);
             }
             picture_pages += any;
         }
@@ -304,7 +314,7 @@ BuiltIssue build_issue(const IssueSources& sources) {
     for (int i = 0; i < shell::MENU_ITEMS; ++i)
         issue.titles[i] = i == shell::MENU_VOTE_ITEM   ? "Vote"
                           : i == shell::MENU_EXIT_ITEM ? "Exit"
-                                                : issue.articles[i].title;
+                                                       : issue.articles[i].title;
     issue.menu = paint_menu_screen(issue.titles);
     issue.bar = paint_reader_bar();
     issue.kor005 = issue.menu.pixels;

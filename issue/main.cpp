@@ -57,10 +57,14 @@ int main(int argc, char** argv) {
         std::filesystem::path* value;
         bool source;  // a folder that must exist
     };
-    const Option options[] = {{"--articles", &sources.articles, true}, {"--pictures", &sources.pictures, true},
-                              {"--screens", &sources.screens, true},   {"--songs", &sources.songs, true},
-                              {"--out", &out, false},                  {"--preview", &preview, false},
-                              {"--stamp", &stamp, false},              {"--icons", &icons, false}};
+    const Option options[] = {{"--articles", &sources.articles, true},
+                              {"--pictures", &sources.pictures, true},
+                              {"--screens", &sources.screens, true},
+                              {"--songs", &sources.songs, true},
+                              {"--out", &out, false},
+                              {"--preview", &preview, false},
+                              {"--stamp", &stamp, false},
+                              {"--icons", &icons, false}};
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             help();
@@ -86,13 +90,15 @@ int main(int argc, char** argv) {
     if (sources.screens.empty()) missing += " --screens DIR";
     if (out.empty()) missing += " --out DIR";
     if (!missing.empty()) {
-        std::fprintf(stderr, "%sissue_builder: also needs%s (--help tells more)\n", USAGE, missing.c_str());
+        std::fprintf(stderr, "%sissue_builder: also needs%s (--help tells more)\n", USAGE,
+                     missing.c_str());
         return 2;
     }
     try {
         for (const Option& o : options) {
             if (o.source && !o.value->empty() && !std::filesystem::is_directory(*o.value))
-                throw issue::BuildError(std::string(o.name) + " " + o.value->string() + ": no such folder");
+                throw issue::BuildError(std::string(o.name) + " " + o.value->string() +
+                                        ": no such folder");
         }
         const auto start = std::chrono::steady_clock::now();
         const issue::BuiltIssue built = issue::build_issue(sources);
@@ -115,7 +121,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "issue_builder: error: %s\n", e.what());
         return 1;
     } catch (const std::filesystem::filesystem_error& e) {
-        std::fprintf(stderr, "issue_builder: error: %s: %s\n", e.path1().c_str(), e.code().message().c_str());
+        std::fprintf(stderr, "issue_builder: error: %s: %s\n", e.path1().c_str(),
+                     e.code().message().c_str());
         return 1;
     }
     return 0;

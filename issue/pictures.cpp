@@ -249,7 +249,8 @@ Canvas city_night() {
             for (float wx = x + 2; wx < x + w - 3; wx += 4)
                 if (hash01(hash_key(wx * 7), hash_key(wy * 3), b) < 0.45f)
                     c.rect(wx, wy, wx + 2, wy + 3,
-                           mix(rgb_hex(0xffd060), rgb_hex(0xfff0b0), hash01(hash_key(wx), hash_key(wy), 8)));
+                           mix(rgb_hex(0xffd060), rgb_hex(0xfff0b0),
+                               hash01(hash_key(wx), hash_key(wy), 8)));
         x += w + 1;
     }
     mirror_water(c, 160, rgb_hex(0x080820), 17);
@@ -564,13 +565,13 @@ Canvas seven_waveforms() {
             float env = 0.5f + 0.5f * std::sin(x * 0.01f * (s + 1));
             float v;
             switch (s) {
-            case 0: v = std::sin(t) * 0.7f + 0.3f * std::sin(t * 4); break;  // arpeggio lead
-            case 1: v = std::sin(t * 0.5f) * 0.6f + 0.4f * std::sin(t * 1.01f); break;
-            case 2: v = std::fmod(t, 2 * PI) < PI ? 0.8f : -0.8f; break;  // square chip
-            case 3: v = std::sin(t * 0.3f) * env; break;                  // slow pads
-            case 4: v = std::sin(t * 2) * std::exp(-std::fmod(x, 40.0f) / 10); break;  // slap
-            case 5: v = std::sin(t) * std::exp(-std::fmod(x, 90.0f) / 40) * 0.9f; break;
-            default: v = (std::fmod(t, 2 * PI) / PI - 1) * 0.8f; break;  // saw
+                case 0: v = std::sin(t) * 0.7f + 0.3f * std::sin(t * 4); break;  // arpeggio lead
+                case 1: v = std::sin(t * 0.5f) * 0.6f + 0.4f * std::sin(t * 1.01f); break;
+                case 2: v = std::fmod(t, 2 * PI) < PI ? 0.8f : -0.8f; break;  // square chip
+                case 3: v = std::sin(t * 0.3f) * env; break;                  // slow pads
+                case 4: v = std::sin(t * 2) * std::exp(-std::fmod(x, 40.0f) / 10); break;  // slap
+                case 5: v = std::sin(t) * std::exp(-std::fmod(x, 90.0f) / 40) * 0.9f; break;
+                default: v = (std::fmod(t, 2 * PI) / PI - 1) * 0.8f; break;  // saw
             }
             const float y = mid - v * 7;
             c.line(x - 1, py, x, y, 1.2f, col);
@@ -653,10 +654,8 @@ Canvas ocean_waves() {
             const float freq = 0.04f / (0.2f + depth);
             const float w = std::sin(x * freq + y * 0.9f + 3 * fbm(x * 0.01f, y * 0.05f, 3, 91));
             Rgb col = mix(rgb_hex(0x2060a0), rgb_hex(0x082848), depth);
-            if (w > 0.8f)
-                col = mix(col, rgb_hex(0xe0f4ff), (w - 0.8f) * 4);
-            else if (w < -0.5f)
-                col = mix(col, rgb_hex(0x041830), 0.4f);
+            if (w > 0.8f) col = mix(col, rgb_hex(0xe0f4ff), (w - 0.8f) * 4);
+            else if (w < -0.5f) col = mix(col, rgb_hex(0x041830), 0.4f);
             c.at(x, y) = col;
         }
     }
@@ -857,43 +856,45 @@ Canvas bar_chart() {
 
 Canvas paint_small_picture(int n) {
     switch (n) {
-    case 0: return mountain_lake();
-    case 1: return mandelbrot();
-    case 2: return plasma(reader::SMALL_PICTURE_WIDTH, reader::SMALL_PICTURE_HEIGHT, 1.0f, 0.0f);
-    case 3: return tracker_screen();
-    case 4: return sound_card();
-    case 5: return floppy_disk();
-    case 6: return robot_portrait();
-    case 7: return city_night();
-    case 8: return starfield_scroller();
-    case 9: return palette_ramps();
-    case 10: return forest();
-    case 11: return oscillogram(reader::SMALL_PICTURE_WIDTH, reader::SMALL_PICTURE_HEIGHT, 2);
-    case 12: return coffee_cup();
-    case 13: return rocket();
-    case 14: return joystick();
-    default: return trophy();
+        case 0: return mountain_lake();
+        case 1: return mandelbrot();
+        case 2:
+            return plasma(reader::SMALL_PICTURE_WIDTH, reader::SMALL_PICTURE_HEIGHT, 1.0f, 0.0f);
+        case 3: return tracker_screen();
+        case 4: return sound_card();
+        case 5: return floppy_disk();
+        case 6: return robot_portrait();
+        case 7: return city_night();
+        case 8: return starfield_scroller();
+        case 9: return palette_ramps();
+        case 10: return forest();
+        case 11: return oscillogram(reader::SMALL_PICTURE_WIDTH, reader::SMALL_PICTURE_HEIGHT, 2);
+        case 12: return coffee_cup();
+        case 13: return rocket();
+        case 14: return joystick();
+        default: return trophy();
     }
 }
 
 Canvas paint_large_picture(int n) {
     switch (n) {
-    case 0: return banner();
-    case 1: return sunset();
-    case 2: return nebula_stars();
-    case 3: return copper_bars();
-    case 4: return seven_waveforms();
-    case 5: return file_layout();
-    case 6: return module_layout();
-    case 7: return ocean_waves();
-    case 8: return party_hall();
-    case 9: return circuit_board();
-    case 10: return menu_diagram();
-    case 11: return fractal_landscape();
-    case 12: return plasma(reader::LARGE_PICTURE_WIDTH, reader::LARGE_PICTURE_HEIGHT, 0.8f, 0.3f);
-    case 13: return tunnel();
-    case 14: return world_map();
-    default: return bar_chart();
+        case 0: return banner();
+        case 1: return sunset();
+        case 2: return nebula_stars();
+        case 3: return copper_bars();
+        case 4: return seven_waveforms();
+        case 5: return file_layout();
+        case 6: return module_layout();
+        case 7: return ocean_waves();
+        case 8: return party_hall();
+        case 9: return circuit_board();
+        case 10: return menu_diagram();
+        case 11: return fractal_landscape();
+        case 12:
+            return plasma(reader::LARGE_PICTURE_WIDTH, reader::LARGE_PICTURE_HEIGHT, 0.8f, 0.3f);
+        case 13: return tunnel();
+        case 14: return world_map();
+        default: return bar_chart();
     }
 }
 

@@ -104,9 +104,10 @@ Indexed paint_menu_screen(const std::array<std::string, shell::MENU_ITEMS>& titl
         c.rect(b.x0 + 8, b.y0 + 8, b.x0 + 34, b.y1 - 8,
                i == shell::MENU_EXIT_ITEM   ? rgb_hex(0xa02030)
                : i == shell::MENU_VOTE_ITEM ? rgb_hex(0xc08020)
-                                     : rgb_hex(0x3050a0));
+                                            : rgb_hex(0x3050a0));
     }
-    const std::vector<uint8_t> entries = entries_except(shell::FIRST_ITEM_COLOUR, shell::LAST_ITEM_COLOUR);
+    const std::vector<uint8_t> entries =
+        entries_except(shell::FIRST_ITEM_COLOUR, shell::LAST_ITEM_COLOUR);
     Indexed img = quantise(c, pal, entries);
 
     const uint8_t ink = nearest(pal, entries, rgb_hex(0xf4f0ff));
@@ -132,7 +133,8 @@ std::span<const uint8_t> bar_entries() {
     static const std::vector<uint8_t> entries = [] {
         std::vector<uint8_t> e;
         for (int i = 16; i < 32; ++i)
-            if (i != reader::MARKER_ENTRY && i != reader::CURRENT_MARKER_ENTRY) e.push_back(static_cast<uint8_t>(i));
+            if (i != reader::MARKER_ENTRY && i != reader::CURRENT_MARKER_ENTRY)
+                e.push_back(static_cast<uint8_t>(i));
         for (int i = 64; i < 80; ++i) e.push_back(static_cast<uint8_t>(i));
         for (int i = 240; i < 250; ++i) e.push_back(static_cast<uint8_t>(i));
         return e;
@@ -180,7 +182,8 @@ Indexed paint_reader_bar() {
         glyphs(img, names[b], (x0 + x1 - w) / 2, y0 + 9, 1, label);
     }
     img.pixels.resize(reader::BAR_BYTES);
-    img.height = reader::BAR_BYTES / display::LINE_BYTES;  // the last 256 bytes are the start of one more line
+    img.height = reader::BAR_BYTES /
+                 display::LINE_BYTES;  // the last 256 bytes are the start of one more line
     return img;
 }
 

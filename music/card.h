@@ -9,7 +9,7 @@
 
 namespace music {
 
-extern const std::array<uint16_t, 64> VOLUME_TABLE;  // VolumeTable
+extern const std::array<uint16_t, 64> VOLUME_TABLE;         // VolumeTable
 extern const std::array<uint8_t, CHANNEL_COUNT> PAN_TABLE;  // PanTable
 
 // ---- sound card detection ----

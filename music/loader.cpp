@@ -29,12 +29,10 @@ void read_piecewise(platform::Pc& pc, uint16_t handle, uint8_t* to, uint32_t cou
 // dram_next, followed by a copy of its last byte (the chip interpolates towards the byte after
 // the end). A sample longer than the staging buffer, or one that would pass the end of card
 // memory, is cut: its first bytes are kept and the rest is read past. Returns the length kept.
-uint16_t upload_sample(Music& m, uint16_t handle, uint8_t* staging, uint32_t bytes,
-                       SampleInfo& s) {
+uint16_t upload_sample(Music& m, uint16_t handle, uint8_t* staging, uint32_t bytes, SampleInfo& s) {
     platform::Pc& pc = m.pc;
-    const uint32_t room = m.card.dram_next < CARD_MEMORY_BYTES - 1
-                              ? CARD_MEMORY_BYTES - 1 - m.card.dram_next
-                              : 0;
+    const uint32_t room =
+        m.card.dram_next < CARD_MEMORY_BYTES - 1 ? CARD_MEMORY_BYTES - 1 - m.card.dram_next : 0;
     const uint32_t kept = std::min({bytes, LONGEST_SAMPLE, room});
     pc.read_file(handle, staging, static_cast<uint16_t>(kept));
     if (kept > 0) {
@@ -51,8 +49,8 @@ void read_samples(Music& m, uint16_t handle, uint8_t* staging) {
     m.card.dram_next = 0;
     for (int i = 0; i < SAMPLE_SLOTS; ++i) {
         // The sample's record after its name: length, finetune, volume, loop start and length.
-        const uint8_t* info = m.song.header.data() + SAMPLE_RECORDS_AT +
-                              SAMPLE_RECORD_BYTES * i + SAMPLE_NAME_BYTES;
+        const uint8_t* info =
+            m.song.header.data() + SAMPLE_RECORDS_AT + SAMPLE_RECORD_BYTES * i + SAMPLE_NAME_BYTES;
         SampleInfo& s = m.song.samples[i];
         s.length = 0;
         const uint16_t words = word_at(info);

@@ -31,7 +31,7 @@ enum Trigger : uint8_t { TRIGGER_NONE = 0, TRIGGER_SAMPLE = 1, TRIGGER_NOTE = 2 
 
 struct CardState {
     uint16_t base_port = 0;
-    uint32_t dram_next = 0;  // 24 bits used
+    uint32_t dram_next = 0;                       // 24 bits used
     std::array<uint16_t, 909> frequency_table{};  // FrequencyTable, built by init_card
 };
 

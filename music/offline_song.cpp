@@ -17,8 +17,8 @@ platform::MachineProfile card_profile() {
 
 OfflineSong::OfflineSong(const std::filesystem::path& dir,
                          const std::function<void(platform::Pc&)>& before_card)
-    : own_pc_(std::make_unique<platform::Pc>(host_, card_profile(), dir,
-                                             std::vector<std::string>{})),
+    : own_pc_(
+          std::make_unique<platform::Pc>(host_, card_profile(), dir, std::vector<std::string>{})),
       pc_(*own_pc_),
       music_(pc_) {
     set_up(before_card);

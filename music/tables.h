@@ -96,10 +96,9 @@ constexpr std::array<uint8_t, NOTE_INDEX_PERIODS> NOTE_INDEX_TABLE = [] {
 }();
 
 // VibratoTable: 255 x sin(pi x i / 32), rounded.
-constexpr std::array<uint8_t, 32> VIBRATO_TABLE{0,   25,  50,  74,  98,  120, 142, 162,
-                                                180, 197, 212, 225, 236, 244, 250, 254,
-                                                255, 254, 250, 244, 236, 225, 212, 197,
-                                                180, 162, 142, 120, 98,  74,  50,  25};
+constexpr std::array<uint8_t, 32> VIBRATO_TABLE{
+    0,   25,  50,  74,  98,  120, 142, 162, 180, 197, 212, 225, 236, 244, 250, 254,
+    255, 254, 250, 244, 236, 225, 212, 197, 180, 162, 142, 120, 98,  74,  50,  25};
 
 // The note of a period: periods above 856 (the lowest notes of the negative finetune rows) are
 // note 0.

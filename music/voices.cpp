@@ -43,36 +43,36 @@ uint16_t carried_offset(Music& m, const ChannelState& ch) {
 void place_voice(Music& m, ChannelState& ch) {
     const bool new_sample = ch.sample != ch.previous_sample;
     switch (ch.trigger) {
-    case TRIGGER_NOTE:
-        write_reg8(m, VOICE_CONTROL, VOICE_STOPPED);
-        card_delay(m);
-        write_address(m, POSITION, ch.start_address, ch.sample_offset);
-        card_delay(m);
-        // The end and loop addresses on the card serve a note of the same sample again.
-        if (new_sample || !ch.ends_on_card) {
-            place_sample_ends(m, ch);
+        case TRIGGER_NOTE:
             write_reg8(m, VOICE_CONTROL, VOICE_STOPPED);
-        }
-        break;
-    case TRIGGER_SAMPLE:
-        // A new sample without a note goes on at the same place in the new sample.
-        if (!new_sample) break;
-        {
-            const uint16_t o = carried_offset(m, ch);
-            if (ch.sample_offset == 0) ch.sample_offset = o;
-        }
-        write_address(m, POSITION, ch.start_address, ch.sample_offset);
-        card_delay(m);
-        place_sample_ends(m, ch);
-        write_reg8(m, VOICE_CONTROL, ch.voice_mode);
-        card_delay(m);
-        break;
-    default:
-        if (ch.sample_offset != 0) {
+            card_delay(m);
             write_address(m, POSITION, ch.start_address, ch.sample_offset);
             card_delay(m);
-        }
-        break;
+            // The end and loop addresses on the card serve a note of the same sample again.
+            if (new_sample || !ch.ends_on_card) {
+                place_sample_ends(m, ch);
+                write_reg8(m, VOICE_CONTROL, VOICE_STOPPED);
+            }
+            break;
+        case TRIGGER_SAMPLE:
+            // A new sample without a note goes on at the same place in the new sample.
+            if (!new_sample) break;
+            {
+                const uint16_t o = carried_offset(m, ch);
+                if (ch.sample_offset == 0) ch.sample_offset = o;
+            }
+            write_address(m, POSITION, ch.start_address, ch.sample_offset);
+            card_delay(m);
+            place_sample_ends(m, ch);
+            write_reg8(m, VOICE_CONTROL, ch.voice_mode);
+            card_delay(m);
+            break;
+        default:
+            if (ch.sample_offset != 0) {
+                write_address(m, POSITION, ch.start_address, ch.sample_offset);
+                card_delay(m);
+            }
+            break;
     }
 }
 

@@ -1,17 +1,17 @@
 #include "platform/dos_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <random>
 #include <string>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 
 #include "platform/cp437.h"
 
@@ -52,7 +52,8 @@ std::filesystem::path dos_path(const std::filesystem::path& dir, const char* dos
         const std::string have = entry.path().filename().string();
         if (have.size() == wanted.size() &&
             std::equal(have.begin(), have.end(), wanted.begin(), [](char x, char y) {
-                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+                return std::tolower(static_cast<unsigned char>(x)) ==
+                       std::tolower(static_cast<unsigned char>(y));
             }))
             return entry.path();
     }
@@ -65,7 +66,8 @@ std::filesystem::path dos_path(const std::filesystem::path& dir, const char* dos
 enum class Existing { none, file, refused };
 
 Existing existing(const std::filesystem::path& path, struct stat& st) {
-    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? Existing::none : Existing::refused;
+    if (::lstat(path.c_str(), &st) != 0)
+        return errno == ENOENT ? Existing::none : Existing::refused;
     if (!S_ISREG(st.st_mode)) return Existing::refused;
     if ((st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0) return Existing::refused;
     return Existing::file;
@@ -88,7 +90,8 @@ std::FILE* create_temp(const std::filesystem::path& target, std::filesystem::pat
             char part[9];
             std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(random()));
             temp = target.parent_path() / (prefix + part);
-            const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            const int fd =
+                ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
             if (fd >= 0) {
                 if (std::FILE* f = ::fdopen(fd, "wb")) return f;
                 ::close(fd);
@@ -117,12 +120,14 @@ void remove_stale_temps(const std::filesystem::path& target) {
         // The process id, then nothing or "-" and the random part.
         if (pid_text.empty() || pid_text.size() > 9) continue;
         if (digits != std::string::npos &&
-            (rest[digits] != '-' || rest.find_first_not_of("0123456789abcdef", digits + 1) != std::string::npos))
+            (rest[digits] != '-' ||
+             rest.find_first_not_of("0123456789abcdef", digits + 1) != std::string::npos))
             continue;
         const pid_t pid = static_cast<pid_t>(std::stol(pid_text));
         if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;  // still running
         struct stat st;
-        if (::lstat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        if (::lstat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid())
             continue;
         ::unlink(entry.path().c_str());
     }

@@ -42,7 +42,8 @@ std::optional<uint16_t> DosMemory::allocate(uint16_t paragraphs) {
             std::memset(at(static_cast<uint16_t>(start)), 0, static_cast<size_t>(paragraphs) * 16);
             return static_cast<uint16_t>(start);
         }
-        if (i < blocks_.size()) start = blocks_[i].segment + static_cast<uint32_t>(blocks_[i].paragraphs) + 1;
+        if (i < blocks_.size())
+            start = blocks_[i].segment + static_cast<uint32_t>(blocks_[i].paragraphs) + 1;
     }
     return std::nullopt;
 }
@@ -55,6 +56,8 @@ bool DosMemory::free(uint16_t segment) {
     return true;
 }
 
-uint8_t* DosMemory::at(uint16_t segment) { return conventional_.data() + static_cast<size_t>(segment) * 16; }
+uint8_t* DosMemory::at(uint16_t segment) {
+    return conventional_.data() + static_cast<size_t>(segment) * 16;
+}
 
 }  // namespace platform

@@ -13,7 +13,7 @@ namespace {
 constexpr uint32_t ADDRESS_MASK = GF1_MEMORY_BYTES - 1;
 static_assert(ADDRESS_MASK == gf1_mixer::ADDRESS_MASK);
 constexpr uint32_t MEMORY_PADDING = 16;  // the copy of byte 0, and room for the wide loads
-constexpr int POSITION_SHIFT = 23;  // 20.32 internal position to the registers' 20.9
+constexpr int POSITION_SHIFT = 23;       // 20.32 internal position to the registers' 20.9
 
 // Voice control (00h) and ramp control (0Dh) bits.
 constexpr uint8_t STOPPED = 0x01;
@@ -71,10 +71,23 @@ Gf1::~Gf1() = default;
 
 bool Gf1::is_wide(uint8_t reg) {
     switch (reg) {
-        case 0x01: case 0x02: case 0x03: case 0x04: case 0x05: case 0x09: case 0x0A: case 0x0B:
-        case 0x81: case 0x82: case 0x83: case 0x84: case 0x85: case 0x89: case 0x8A: case 0x8B:
-        case 0x43:
-            return true;
+        case 0x01:
+        case 0x02:
+        case 0x03:
+        case 0x04:
+        case 0x05:
+        case 0x09:
+        case 0x0A:
+        case 0x0B:
+        case 0x81:
+        case 0x82:
+        case 0x83:
+        case 0x84:
+        case 0x85:
+        case 0x89:
+        case 0x8A:
+        case 0x8B:
+        case 0x43: return true;
         default: return false;
     }
 }
@@ -107,9 +120,7 @@ void Gf1::write_register(uint8_t reg, uint16_t value) {
     };
     const uint8_t byte = static_cast<uint8_t>(value);
     switch (reg) {
-        case 0x00:
-            v.control = byte & STOP ? byte | STOPPED : byte;
-            break;
+        case 0x00: v.control = byte & STOP ? byte | STOPPED : byte; break;
         case 0x01:
             v.frequency = value;
             v.step = position_step(value);
@@ -300,10 +311,10 @@ void Gf1::mix_voice(Voice& v, uint32_t ramp_unit, float* left, float* right, siz
         size_t n = frames - i;
         if (ramping) {
             // the frame after which the ramp steps
-            const uint32_t due = v.ramp_clock >= ramp_period
-                                     ? 1
-                                     : (ramp_period - v.ramp_clock + GF1_FRAME_CLOCK - 1) /
-                                           GF1_FRAME_CLOCK;
+            const uint32_t due =
+                v.ramp_clock >= ramp_period
+                    ? 1
+                    : (ramp_period - v.ramp_clock + GF1_FRAME_CLOCK - 1) / GF1_FRAME_CLOCK;
             n = std::min<size_t>(n, due);
         }
         if (playing) {

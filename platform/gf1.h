@@ -108,11 +108,11 @@ private:
     std::array<Voice, GF1_VOICES> voices_{};
     uint8_t voice_select_ = 0;
     uint8_t register_select_ = 0;
-    uint8_t data_low_ = 0;     // low byte written to 104h, used when 105h completes a word
+    uint8_t data_low_ = 0;  // low byte written to 104h, used when 105h completes a word
     uint32_t dram_address_ = 0;
     uint8_t active_register_ = 0xCD;  // 0Eh: 14 voices after a reset
     uint8_t dma_control_ = 0, timer_control_ = 0, sampling_control_ = 0;
-    uint8_t reset_ = 0;        // 4Ch
+    uint8_t reset_ = 0;  // 4Ch
     uint8_t mix_control_ = 0x03;
     gf1_mixer::DcBlock dc_;
     gf1_mixer::Kernels kernels_;

@@ -73,8 +73,7 @@ UNTRACED void voice_sse2(const uint8_t* memory, uint64_t position, uint64_t step
         _mm_storeu_ps(left + i, _mm_add_ps(_mm_loadu_ps(left + i), _mm_mul_ps(sample, lefts)));
         _mm_storeu_ps(right + i, _mm_add_ps(_mm_loadu_ps(right + i), _mm_mul_ps(sample, rights)));
     }
-    voice_plain(memory, position, step, gain, pan_left, pan_right, left + i, right + i,
-                frames - i);
+    voice_plain(memory, position, step, gain, pan_left, pan_right, left + i, right + i, frames - i);
 }
 
 // Eight frames at a time. The positions are kept as 64-bit lanes, frames 0, 1, 4, 5 in one
@@ -90,13 +89,12 @@ __attribute__((target("avx2"), always_inline)) inline void voice_avx2_groups(
     const uint8_t* memory, uint64_t position, uint64_t step, float gain, float pan_left,
     float pan_right, float* left, float* right, size_t groups) {
     const uint64_t p = position, d = step;
-    __m256i a = _mm256_setr_epi64x(static_cast<long long>(p), static_cast<long long>(p + d),
-                                   static_cast<long long>(p + 4 * d),
-                                   static_cast<long long>(p + 5 * d));
-    __m256i b = _mm256_setr_epi64x(static_cast<long long>(p + 2 * d),
-                                   static_cast<long long>(p + 3 * d),
-                                   static_cast<long long>(p + 6 * d),
-                                   static_cast<long long>(p + 7 * d));
+    __m256i a =
+        _mm256_setr_epi64x(static_cast<long long>(p), static_cast<long long>(p + d),
+                           static_cast<long long>(p + 4 * d), static_cast<long long>(p + 5 * d));
+    __m256i b =
+        _mm256_setr_epi64x(static_cast<long long>(p + 2 * d), static_cast<long long>(p + 3 * d),
+                           static_cast<long long>(p + 6 * d), static_cast<long long>(p + 7 * d));
     const __m256i advance = _mm256_set1_epi64x(static_cast<long long>(8 * d));
     const __m256i mask = _mm256_set1_epi32(static_cast<int>(ADDRESS_MASK));
     const __m256 gains = _mm256_set1_ps(gain);
@@ -121,10 +119,10 @@ __attribute__((target("avx2"), always_inline)) inline void voice_avx2_groups(
             const __m256i offset =
                 _mm256_sub_epi32(high, _mm256_permutevar8x32_epi32(high, lowest_lane));
             bytes = _mm256_shuffle_epi8(
-                run, _mm256_add_epi32(_mm256_slli_epi32(_mm256_mullo_epi16(
-                                                            offset, _mm256_set1_epi32(0x0101)),
-                                                        16),
-                                      control_base));
+                run,
+                _mm256_add_epi32(
+                    _mm256_slli_epi32(_mm256_mullo_epi16(offset, _mm256_set1_epi32(0x0101)), 16),
+                    control_base));
         } else {
             const __m256i pairs = _mm256_i32gather_epi32(reinterpret_cast<const int*>(memory),
                                                          _mm256_and_si256(high, mask), 1);
@@ -133,9 +131,9 @@ __attribute__((target("avx2"), always_inline)) inline void voice_avx2_groups(
         const __m256i first = _mm256_slli_epi32(bytes, 8);  // s0 x 2^24
         const __m256i difference =
             _mm256_sub_epi32(_mm256_srai_epi32(bytes, 24), _mm256_srai_epi32(first, 24));
-        const __m256i sum = _mm256_add_epi32(
-            _mm256_srai_epi32(first, 8),  // s0 x 65536
-            _mm256_mullo_epi32(difference, _mm256_srli_epi32(low, 16)));
+        const __m256i sum =
+            _mm256_add_epi32(_mm256_srai_epi32(first, 8),  // s0 x 65536
+                             _mm256_mullo_epi32(difference, _mm256_srli_epi32(low, 16)));
         const __m256 sample = _mm256_mul_ps(_mm256_cvtepi32_ps(sum), gains);
         _mm256_storeu_ps(left, _mm256_add_ps(_mm256_loadu_ps(left), _mm256_mul_ps(sample, lefts)));
         _mm256_storeu_ps(right,
@@ -146,11 +144,10 @@ __attribute__((target("avx2"), always_inline)) inline void voice_avx2_groups(
     }
 }
 
-UNTRACED __attribute__((target("avx2"))) void voice_avx2(const uint8_t* memory,
-                                                         uint64_t position, uint64_t step,
-                                                         float gain, float pan_left,
-                                                         float pan_right, float* left,
-                                                         float* right, size_t frames) {
+UNTRACED __attribute__((target("avx2"))) void voice_avx2(const uint8_t* memory, uint64_t position,
+                                                         uint64_t step, float gain, float pan_left,
+                                                         float pan_right, float* left, float* right,
+                                                         size_t frames) {
     const size_t groups = frames / 8;
     if (groups > 0) {
         const uint64_t magnitude = step >> 63 ? 0 - step : step;
@@ -158,11 +155,11 @@ UNTRACED __attribute__((target("avx2"))) void voice_avx2(const uint8_t* memory,
         const bool near = magnitude <= (uint64_t{2} << 32) && (position >> 32) <= ADDRESS_MASK &&
                           (last >> 32) <= ADDRESS_MASK;
         if (near)
-            voice_avx2_groups<true>(memory, position, step, gain, pan_left, pan_right, left,
-                                    right, groups);
+            voice_avx2_groups<true>(memory, position, step, gain, pan_left, pan_right, left, right,
+                                    groups);
         else
-            voice_avx2_groups<false>(memory, position, step, gain, pan_left, pan_right, left,
-                                     right, groups);
+            voice_avx2_groups<false>(memory, position, step, gain, pan_left, pan_right, left, right,
+                                     groups);
         // back to code without the wide registers: their upper halves cleared, as the calling
         // convention expects, so that the narrower instructions after do not wait on them
         _mm256_zeroupper();
@@ -227,9 +224,7 @@ bool supported(Path path) {
         case Path::plain: return true;
 #ifdef GF1_X86
         case Path::sse2: return true;
-        case Path::avx2:
-            __builtin_cpu_init();
-            return __builtin_cpu_supports("avx2");
+        case Path::avx2: __builtin_cpu_init(); return __builtin_cpu_supports("avx2");
 #endif
         default: return false;
     }

@@ -9,9 +9,11 @@ namespace {
 
 // Characters of the main block by make code 00h..39h: unshifted and shifted.
 constexpr const char* NORMAL =
-    "\0\x1b" "1234567890-=\b\tqwertyuiop[]\r\0asdfghjkl;'`\0\\zxcvbnm,./\0*\0 ";
+    "\0\x1b"
+    "1234567890-=\b\tqwertyuiop[]\r\0asdfghjkl;'`\0\\zxcvbnm,./\0*\0 ";
 constexpr const char* SHIFTED =
-    "\0\x1b" "!@#$%^&*()_+\b\tQWERTYUIOP{}\r\0ASDFGHJKL:\"~\0|ZXCVBNM<>?\0*\0 ";
+    "\0\x1b"
+    "!@#$%^&*()_+\b\tQWERTYUIOP{}\r\0ASDFGHJKL:\"~\0|ZXCVBNM<>?\0*\0 ";
 constexpr int MAIN_KEYS = 0x3A;
 
 bool is_letter(uint8_t make) {
@@ -116,12 +118,12 @@ std::optional<KeyCode> key_by_name(const std::string& name) {
         KeyCode key;
     };
     static const Named named[] = {
-        {"esc", {0x01, false}},   {"space", {0x39, false}}, {"enter", {0x1C, false}},
-        {"backspace", {0x0E, false}}, {"tab", {0x0F, false}}, {"up", {0x48, true}},
-        {"down", {0x50, true}},   {"left", {0x4B, true}},   {"right", {0x4D, true}},
-        {"home", {0x47, true}},   {"end", {0x4F, true}},    {"pgup", {0x49, true}},
-        {"pgdn", {0x51, true}},   {"f11", {0x57, false}},   {"f12", {0x58, false}},
-        {"shift", {0x2A, false}}, {"ctrl", {0x1D, false}},  {"alt", {0x38, false}},
+        {"esc", {0x01, false}},       {"space", {0x39, false}}, {"enter", {0x1C, false}},
+        {"backspace", {0x0E, false}}, {"tab", {0x0F, false}},   {"up", {0x48, true}},
+        {"down", {0x50, true}},       {"left", {0x4B, true}},   {"right", {0x4D, true}},
+        {"home", {0x47, true}},       {"end", {0x4F, true}},    {"pgup", {0x49, true}},
+        {"pgdn", {0x51, true}},       {"f11", {0x57, false}},   {"f12", {0x58, false}},
+        {"shift", {0x2A, false}},     {"ctrl", {0x1D, false}},  {"alt", {0x38, false}},
     };
     for (const Named& n : named)
         if (name == n.name) return n.key;
@@ -144,8 +146,10 @@ std::optional<KeyCode> key_by_name(const std::string& name) {
 std::optional<TypedKey> key_for_character(char ch) {
     for (int make = 1; make < MAIN_KEYS; ++make) {
         if (make == 0x1D || make == 0x2A || make == 0x36 || make == 0x38) continue;
-        if (NORMAL[make] == ch && ch != 0) return TypedKey{{static_cast<uint8_t>(make), false}, false};
-        if (SHIFTED[make] == ch && ch != 0) return TypedKey{{static_cast<uint8_t>(make), false}, true};
+        if (NORMAL[make] == ch && ch != 0)
+            return TypedKey{{static_cast<uint8_t>(make), false}, false};
+        if (SHIFTED[make] == ch && ch != 0)
+            return TypedKey{{static_cast<uint8_t>(make), false}, true};
     }
     return std::nullopt;
 }

@@ -28,7 +28,9 @@ void KeyboardController::key_event(uint8_t code) {
     const bool release = code & 0x80;
     const uint8_t make = code & 0x7F;
     switch (make) {
-        case 0x2A: if (!extended) shift_l_ = !release; return;
+        case 0x2A:
+            if (!extended) shift_l_ = !release;
+            return;
         case 0x36: shift_r_ = !release; return;
         case 0x1D: ctrl_ = !release; return;
         case 0x38:

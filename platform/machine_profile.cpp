@@ -31,13 +31,17 @@ MachineProfile parse_machine_profile(const std::string& text) {
         std::string key = item.substr(0, eq), value = item.substr(eq + 1);
         auto flag = [&] { return parse_number(item, value, 10, 1) != 0; };
         if (key == "vesa") p.vesa = flag();
-        else if (key == "vesa_status") p.vesa_status = static_cast<uint16_t>(parse_number(item, value, 16, 0xFFFF));
-        else if (key == "granularity") p.granularity = static_cast<uint16_t>(parse_number(item, value, 10, 0xFFFF));
+        else if (key == "vesa_status")
+            p.vesa_status = static_cast<uint16_t>(parse_number(item, value, 16, 0xFFFF));
+        else if (key == "granularity")
+            p.granularity = static_cast<uint16_t>(parse_number(item, value, 10, 0xFFFF));
         else if (key == "emm") p.emm = flag();
-        else if (key == "ems_pages") p.ems_pages = static_cast<uint16_t>(parse_number(item, value, 10, 2048));
+        else if (key == "ems_pages")
+            p.ems_pages = static_cast<uint16_t>(parse_number(item, value, 10, 2048));
         else if (key == "mouse") p.mouse = flag();
         else if (key == "gus") p.gus = flag();
-        else if (key == "gus_port") p.gus_port = static_cast<uint16_t>(parse_number(item, value, 16, 0xFFF8));
+        else if (key == "gus_port")
+            p.gus_port = static_cast<uint16_t>(parse_number(item, value, 16, 0xFFF8));
         else throw ProfileError("unknown machine profile key '" + key + "'");
     }
     return p;

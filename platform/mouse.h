@@ -14,7 +14,7 @@ class MouseDriver {
 public:
     explicit MouseDriver(bool present) : present_(present) {}
 
-    uint16_t reset();  // FFFFh with a driver, 0 without
+    uint16_t reset();                                              // FFFFh with a driver, 0 without
     void set_range(int axis, uint16_t minimum, uint16_t maximum);  // 0 x, 1 y
     void set_position(uint16_t x, uint16_t y);
     // Inline: the menu asks for it at every pass of its loop.

@@ -39,7 +39,8 @@ void Pc::install_drivers_and_card() {
     if (profile_.emm) std::memcpy(memory(EMM_DEVICE_SEGMENT) + 10, "EMMXXXX0", 8);
     if (profile_.gus) {
         gf1_ = std::make_unique<Gf1>(profile_.gus_port);
-        bus_.attach(profile_.gus_port, static_cast<uint16_t>(profile_.gus_port + 0x107), gf1_.get());
+        bus_.attach(profile_.gus_port, static_cast<uint16_t>(profile_.gus_port + 0x107),
+                    gf1_.get());
     }
 }
 

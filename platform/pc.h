@@ -62,7 +62,9 @@ public:
 
     // ---- DOS (interrupt 21h) ----
     // Names are zero-terminated DOS names of files in the current directory.
-    std::optional<uint16_t> open_file(const char* name, uint8_t access) { return files_.open(name, access); }
+    std::optional<uint16_t> open_file(const char* name, uint8_t access) {
+        return files_.open(name, access);
+    }
     std::optional<uint16_t> create_file(const char* name) { return files_.create(name); }
     void read_through(std::filesystem::path folder) { files_.read_through(std::move(folder)); }
     const std::vector<std::string>& files_not_found() const { return files_.not_found(); }
@@ -86,7 +88,9 @@ public:
     bool terminal_line_open() const { return terminal_line_open_; }
     [[noreturn]] void exit_program(uint8_t code);
     bool resize_program_memory(uint16_t paragraphs) { return memory_.resize_program(paragraphs); }
-    std::optional<uint16_t> allocate_memory(uint16_t paragraphs) { return memory_.allocate(paragraphs); }
+    std::optional<uint16_t> allocate_memory(uint16_t paragraphs) {
+        return memory_.allocate(paragraphs);
+    }
     bool free_memory(uint16_t segment) { return memory_.free(segment); }
     uint8_t* memory(uint16_t segment) { return memory_.at(segment); }  // from segment:0000 on
     FarPointer get_interrupt_vector(uint8_t number);
@@ -95,8 +99,10 @@ public:
     // ---- BIOS video and keyboard, keyboard controller ----
     void set_video_mode(uint8_t mode) { video_.set_mode(mode); }  // 3 or 13h
     void load_8x8_font() { video_.load_8x8_font(); }
-    void set_cursor_position(uint8_t row, uint8_t column) { video_.set_cursor_position(row, column); }
-    KeyPress read_key();  // waits for a key
+    void set_cursor_position(uint8_t row, uint8_t column) {
+        video_.set_cursor_position(row, column);
+    }
+    KeyPress read_key();                                        // waits for a key
     uint8_t read_scan_port() { return keyboard_.scan_port(); }  // port 60h
     uint8_t* text_memory() { return video_.text(); }
     const uint8_t* text_memory() const { return video_.text(); }
@@ -106,7 +112,9 @@ public:
 
     // ---- VESA extension and VGA registers ----
     uint16_t vbe_get_info(uint8_t* buffer) { return video_.vbe_get_info(buffer); }  // status word
-    uint16_t vbe_get_mode_info(uint16_t mode, uint8_t* buffer) { return video_.vbe_get_mode_info(mode, buffer); }
+    uint16_t vbe_get_mode_info(uint16_t mode, uint8_t* buffer) {
+        return video_.vbe_get_mode_info(mode, buffer);
+    }
     uint16_t vbe_set_mode(uint16_t mode) { return video_.vbe_set_mode(mode); }
     uint16_t vbe_set_window(uint16_t position) { return video_.vbe_set_window(position); }
     // The 64 KB that window A shows, at A000h.
@@ -116,7 +124,9 @@ public:
         dac_put(red, green, blue);
     }
     void dac_set_index(uint8_t index) { video_.dac_set_index(index); }  // port 3C8h
-    void dac_put(uint8_t red, uint8_t green, uint8_t blue) { video_.dac_put(red, green, blue); }  // port 3C9h
+    void dac_put(uint8_t red, uint8_t green, uint8_t blue) {
+        video_.dac_put(red, green, blue);
+    }  // port 3C9h
     void wait_retrace();
     void crtc_write(uint8_t index, uint8_t value) { video_.crtc_write(index, value); }
 
@@ -129,7 +139,9 @@ public:
         return ems_.map_page(physical, logical, handle);
     }
     bool ems_release(uint16_t handle) { return ems_.release(handle); }
-    uint8_t* ems_physical_page(uint8_t physical) { return ems_.physical_page(physical); }  // 16384 bytes
+    uint8_t* ems_physical_page(uint8_t physical) {
+        return ems_.physical_page(physical);
+    }  // 16384 bytes
 
     // ---- mouse driver (interrupt 33h) ----
     uint16_t mouse_reset() { return mouse_.reset(); }  // FFFFh with a driver, 0 without
@@ -143,8 +155,12 @@ public:
     PortBus& ports() { return bus_; }
     void disable_interrupts() { clock_.disable_interrupts(); }
     void enable_interrupts() { clock_.enable_interrupts(); }
-    InterruptVector hook_timer_interrupt(InterruptVector handler) { return clock_.hook_timer_interrupt(handler); }
-    void unhook_timer_interrupt(InterruptVector previous) { clock_.unhook_timer_interrupt(previous); }
+    InterruptVector hook_timer_interrupt(InterruptVector handler) {
+        return clock_.hook_timer_interrupt(handler);
+    }
+    void unhook_timer_interrupt(InterruptVector previous) {
+        clock_.unhook_timer_interrupt(previous);
+    }
     void set_timer_divisor(uint16_t divisor) { clock_.set_timer_divisor(divisor); }
     void end_of_interrupt() { clock_.end_of_interrupt(); }
     void chain_timer_interrupt(InterruptVector previous) { clock_.chain_timer_interrupt(previous); }
@@ -175,7 +191,9 @@ public:
     size_t key_buffer_size() const { return keyboard_.buffered(); }
     // Advances emulated time by frames sample frames: runs the timer's interrupts and mixes the
     // sound chip into stereo (left, right interleaved). Called by the host's audio clock.
-    void render_audio(int16_t* stereo, size_t frames) { clock_.render_audio(stereo, frames, gf1_.get()); }
+    void render_audio(int16_t* stereo, size_t frames) {
+        clock_.render_audio(stereo, frames, gf1_.get());
+    }
     Gf1* sound_chip() { return gf1_.get(); }
     uint16_t timer_divisor() const { return clock_.timer_divisor(); }
     InterruptVector timer_vector() const { return clock_.timer_vector(); }

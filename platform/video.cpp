@@ -20,12 +20,13 @@ constexpr std::array<uint8_t, 768> default_dac() {
     for (int i = 0; i < 16; ++i)
         for (int c = 0; c < 3; ++c) d[3 * i + c] = ega[i][c];
     const uint8_t grey[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
-    for (int i = 0; i < 16; ++i) d[3 * (16 + i)] = d[3 * (16 + i) + 1] = d[3 * (16 + i) + 2] = grey[i];
+    for (int i = 0; i < 16; ++i)
+        d[3 * (16 + i)] = d[3 * (16 + i) + 1] = d[3 * (16 + i) + 2] = grey[i];
     // Each block: a ramp of 24 hues around the colour wheel through five levels from low to
     // high, at three intensities and three saturations.
-    const uint8_t levels[9][5] = {{0, 16, 31, 47, 63},  {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
-                                  {0, 7, 14, 21, 28},   {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
-                                  {0, 4, 8, 12, 16},    {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
+    const uint8_t levels[9][5] = {{0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+                                  {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+                                  {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16}};
     int index = 32;
     for (const auto& v : levels) {
         const int lo = v[0], hi = v[4];
@@ -35,12 +36,36 @@ constexpr std::array<uint8_t, 768> default_dac() {
             const int q = s / 4, k = s % 4;
             const int up = v[k], down = v[4 - k];
             switch (q) {
-                case 0: r = up; g = lo; b = hi; break;
-                case 1: r = hi; g = lo; b = down; break;
-                case 2: r = hi; g = up; b = lo; break;
-                case 3: r = down; g = hi; b = lo; break;
-                case 4: r = lo; g = hi; b = up; break;
-                default: r = lo; g = down; b = hi; break;
+                case 0:
+                    r = up;
+                    g = lo;
+                    b = hi;
+                    break;
+                case 1:
+                    r = hi;
+                    g = lo;
+                    b = down;
+                    break;
+                case 2:
+                    r = hi;
+                    g = up;
+                    b = lo;
+                    break;
+                case 3:
+                    r = down;
+                    g = hi;
+                    b = lo;
+                    break;
+                case 4:
+                    r = lo;
+                    g = hi;
+                    b = up;
+                    break;
+                default:
+                    r = lo;
+                    g = down;
+                    b = hi;
+                    break;
             }
             d[3 * index] = static_cast<uint8_t>(r);
             d[3 * index + 1] = static_cast<uint8_t>(g);
@@ -54,7 +79,8 @@ constexpr std::array<uint8_t, 768> DEFAULT_DAC = default_dac();
 
 }  // namespace
 
-Video::Video(const MachineProfile& profile) : profile_(profile), memory_(VIDEO_MEMORY_BYTES + 65536) {
+Video::Video(const MachineProfile& profile)
+    : profile_(profile), memory_(VIDEO_MEMORY_BYTES + 65536) {
     set_mode(3);
 }
 

@@ -48,7 +48,7 @@ public:
         return 0x004F;
     }
     uint8_t* window() { return memory_.data() + window_base_; }  // the 64 KB of window A
-    void dac_set_index(uint8_t index) { dac_index_ = index; }      // port 3C8h
+    void dac_set_index(uint8_t index) { dac_index_ = index; }    // port 3C8h
     // Port 3C9h, three writes. Inline: the fades and uploads put 256 colours at every frame.
     void dac_put(uint8_t red, uint8_t green, uint8_t blue) {
         dac_[3 * dac_index_] = red & 0x3F;

@@ -22,7 +22,7 @@ constexpr int BAR_VISIBLE_LINES = (display::VISIBLE_BYTES - BAR_START) / display
 
 // One marker per page, in DAC entries 32..63; the reader gives each the colour of a ReaderPalette
 // entry.
-constexpr uint8_t FIRST_MARKER = 32;          // DAC entry of page 0's marker
+constexpr uint8_t FIRST_MARKER = 32;  // DAC entry of page 0's marker
 constexpr int MARKER_COUNT = MAX_PAGES;
 constexpr uint8_t MARKER_ENTRY = 29;          // ReaderPalette entry: a page marker
 constexpr uint8_t CURRENT_MARKER_ENTRY = 30;  // ReaderPalette entry: a read page's marker

@@ -46,7 +46,7 @@ UNTRACED void draw_cell(uint8_t* window, uint16_t o, const uint8_t* glyph, uint8
 // window at the start of the cell and moved to the upper one where the cell's pixels reach it,
 // by the per-pixel wrap test and the per-line carry test on the 16-bit window offset.
 UNTRACED void draw_straddling_cell(display::Display& display, uint16_t lower, uint16_t o,
-                          const uint8_t* glyph, uint8_t colour) {
+                                   const uint8_t* glyph, uint8_t colour) {
     if (display.window_advanced) {
         display.place_window(lower);
         display.window_advanced = false;

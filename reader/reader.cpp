@@ -42,13 +42,11 @@ void set_page_markers(Visit& v) {
         for (int c = 0; c < 3; ++c) work[3 * (FIRST_MARKER + i) + c] = work[3 * MARKER_ENTRY + c];
     }
     v.display.upload_palette(64);
-    v.pc.dac_write(FIRST_MARKER, work[3 * CURRENT_MARKER_ENTRY],
-                     work[3 * CURRENT_MARKER_ENTRY + 1], work[3 * CURRENT_MARKER_ENTRY + 2]);
+    v.pc.dac_write(FIRST_MARKER, work[3 * CURRENT_MARKER_ENTRY], work[3 * CURRENT_MARKER_ENTRY + 1],
+                   work[3 * CURRENT_MARKER_ENTRY + 2]);
 }
 
-void place_mouse(Visit& v) {
-    v.pc.mouse_set_position(v.data.state.saved_mouse_x, READER_MOUSE_Y);
-}
+void place_mouse(Visit& v) { v.pc.mouse_set_position(v.data.state.saved_mouse_x, READER_MOUSE_Y); }
 
 // Draws the current page while the page colours are out (or already in, for the first page),
 // then fades them in.

@@ -104,8 +104,12 @@ TextScreen text_screen_from_art(std::string_view art) {
         }
         // one UTF-8 character: a lead byte and its continuation bytes, all within the art
         char32_t u = b;
-        const int extra =
-            b < 0x80 ? 0 : b < 0xC0 ? -1 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : b < 0xF8 ? 3 : -1;
+        const int extra = b < 0x80   ? 0
+                          : b < 0xC0 ? -1
+                          : b < 0xE0 ? 1
+                          : b < 0xF0 ? 2
+                          : b < 0xF8 ? 3
+                                     : -1;
         if (extra < 0 || i + extra >= art.size()) fail("text that is not UTF-8");
         if (extra) u = b & (0x3F >> extra);
         for (int k = 1; k <= extra; ++k) {

@@ -11,14 +11,20 @@
 namespace shell {
 
 Magazine::Magazine(platform::Pc& pc_)
-    : pc(pc_), display(pc_), intro_screen(intro_text_screen()), vote(voting::make_vote_form()), music(pc_) {}
+    : pc(pc_),
+      display(pc_),
+      intro_screen(intro_text_screen()),
+      vote(voting::make_vote_form()),
+      music(pc_) {}
 
 int run_magazine(platform::Pc& pc) {
     try {
         intro_text_screen();
     } catch (const std::invalid_argument& e) {
         // The built-in art is broken: the program stops the way its other start-up checks do.
-        pc.print_string(("\r\n\nThe intro screen cannot be built: " + std::string(e.what()) + "\r\n\n$").c_str());
+        pc.print_string(
+            ("\r\n\nThe intro screen cannot be built: " + std::string(e.what()) + "\r\n\n$")
+                .c_str());
         pc.exit_program(1);
     }
     auto mag = std::make_unique<Magazine>(pc);

@@ -14,4 +14,6 @@ constexpr host::ProgramInfo MAGAZINE = {
 
 }  // namespace
 
-int main(int argc, char** argv) { return host::run_program(MAGAZINE, argc, argv, &shell::run_magazine); }
+int main(int argc, char** argv) {
+    return host::run_program(MAGAZINE, argc, argv, &shell::run_magazine);
+}

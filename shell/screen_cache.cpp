@@ -27,8 +27,9 @@ void fill_screen_cache(Magazine& mag) {
     cache.frame_segment = pc.ems_page_frame();
     auto handle = pc.ems_allocate(display::CACHE_PAGES);
     if (!handle)
-        stop(pc, "\r\n\nExpanded Memory could not be allocated!!!!\r\nPlease check your "
-                 "'config.sys'....\r\n\n$");
+        stop(pc,
+             "\r\n\nExpanded Memory could not be allocated!!!!\r\nPlease check your "
+             "'config.sys'....\r\n\n$");
     cache.handle = *handle;
 
     uint32_t total = 0;
@@ -36,8 +37,9 @@ void fill_screen_cache(Magazine& mag) {
     pc.ems_map_page(0, 0, cache.handle);
     auto file = pc.open_file(SCREEN_FILE, platform::ACCESS_READ_WRITE);
     if (!file)
-        give_up(pc, cache, "\r\n\nKOR005.DAT not found!!!!\r\nPlease start Korvane in its own "
-                           "directory....\r\n\n$");
+        give_up(pc, cache,
+                "\r\n\nKOR005.DAT not found!!!!\r\nPlease start Korvane in its own "
+                "directory....\r\n\n$");
     for (;;) {
         total += pc.read_file(*file, pc.ems_physical_page(0), platform::EMS_PAGE_BYTES).value_or(0);
         if (++cache.page == MENU_FILL_END) break;
@@ -51,7 +53,8 @@ void fill_screen_cache(Magazine& mag) {
     if (file) {
         pc.seek_file(*file, BAR_FILE_OFFSET);
         for (;;) {
-            total += pc.read_file(*file, pc.ems_physical_page(1), platform::EMS_PAGE_BYTES).value_or(0);
+            total +=
+                pc.read_file(*file, pc.ems_physical_page(1), platform::EMS_PAGE_BYTES).value_or(0);
             if (++cache.page == display::FIRST_BAR_PAGE + display::BAR_PAGE_COUNT) break;
             pc.ems_map_page(1, cache.page, cache.handle);
         }
@@ -59,8 +62,9 @@ void fill_screen_cache(Magazine& mag) {
     }
     // Both reads together cover 19 + 4 pages: the whole file, with 4096 bytes read twice.
     if (total < SCREEN_FILE_BYTES + 4096)
-        give_up(pc, cache, "\r\n\nKOR005.DAT is damaged (too short)!!!!\r\nPlease copy "
-                           "Korvane again....\r\n\n$");
+        give_up(pc, cache,
+                "\r\n\nKOR005.DAT is damaged (too short)!!!!\r\nPlease copy "
+                "Korvane again....\r\n\n$");
 }
 
 }  // namespace shell

@@ -6,7 +6,8 @@ namespace shell {
 
 namespace {
 // 43 line feeds: the cursor goes from row 0 straight down to row 43 without touching a cell.
-constexpr char END_SCREEN_FEED[] = "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n$";
+constexpr char END_SCREEN_FEED[] =
+    "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n$";
 static_assert(sizeof(END_SCREEN_FEED) == 45);
 }  // namespace
 
@@ -21,7 +22,8 @@ Screen shut_down(Magazine& mag) {
     }
     if (auto file = pc.open_file(reader::ARTICLE_FILE, platform::ACCESS_READ_WRITE)) {
         pc.seek_file(*file, reader::END_SCREEN_OFFSET);
-        pc.read_file(*file, mag.intro_screen.data(), static_cast<uint16_t>(mag.intro_screen.size()));
+        pc.read_file(*file, mag.intro_screen.data(),
+                     static_cast<uint16_t>(mag.intro_screen.size()));
         pc.close_file(*file);
     }
     pc.show_text_screen(mag.intro_screen.data());

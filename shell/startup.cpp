@@ -7,11 +7,13 @@ namespace shell {
 namespace {
 
 constexpr const char* NO_VESA =
-    "\r\n\nNo VESA-driver found!!!!\r\nPlease install a VESA-driver for you graphics-adapter....\r\n\n$";
+    "\r\n\nNo VESA-driver found!!!!\r\nPlease install a VESA-driver for you "
+    "graphics-adapter....\r\n\n$";
 constexpr const char* BAD_GRANULARITY =
     "\r\n\nGranularity of VESA-mode not supported!!!!\r\nPlease check your VESA-driver instruction "
     "(Your driver should support a\r\ngranularity between 1 and 64 Kbyte....\r\n\n$";
-constexpr const char* NO_EMM = "\r\n\nNo EMM-driver found!!!!\r\nPlease check your 'config.sys'....\r\n\n$";
+constexpr const char* NO_EMM =
+    "\r\n\nNo EMM-driver found!!!!\r\nPlease check your 'config.sys'....\r\n\n$";
 constexpr const char* FEW_PAGES =
     "\r\n\nNot enough Expanded Memory (need at least 1Mbyte)!!!!\r\nPlease check your "
     "'config.sys'....\r\n\n$";

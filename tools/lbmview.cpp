@@ -6,7 +6,8 @@
 namespace {
 
 int view(platform::Pc& pc, const char* name) {
-    return tools::view_lbm(pc, name, [](const std::string& remark) { std::cerr << "lbmview: " << remark << "\n"; });
+    return tools::view_lbm(
+        pc, name, [](const std::string& remark) { std::cerr << "lbmview: " << remark << "\n"; });
 }
 
 constexpr host::ProgramInfo LBMVIEW = {
@@ -23,4 +24,6 @@ constexpr host::ProgramInfo LBMVIEW = {
 
 }  // namespace
 
-int main(int argc, char** argv) { return host::run_program(LBMVIEW, argc, argv, &view, tools::LBM_NAME); }
+int main(int argc, char** argv) {
+    return host::run_program(LBMVIEW, argc, argv, &view, tools::LBM_NAME);
+}

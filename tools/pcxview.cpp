@@ -6,7 +6,8 @@
 namespace {
 
 int view(platform::Pc& pc, const char* name) {
-    return tools::view_pcx(pc, name, [](const std::string& remark) { std::cerr << "pcxview: " << remark << "\n"; });
+    return tools::view_pcx(
+        pc, name, [](const std::string& remark) { std::cerr << "pcxview: " << remark << "\n"; });
 }
 
 constexpr host::ProgramInfo PCXVIEW = {
@@ -22,4 +23,6 @@ constexpr host::ProgramInfo PCXVIEW = {
 
 }  // namespace
 
-int main(int argc, char** argv) { return host::run_program(PCXVIEW, argc, argv, &view, tools::PCX_NAME); }
+int main(int argc, char** argv) {
+    return host::run_program(PCXVIEW, argc, argv, &view, tools::PCX_NAME);
+}

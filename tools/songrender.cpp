@@ -61,15 +61,16 @@ bool parse_offset(const char* text, uint32_t& out) {
 
 // The bytes of a DOS file of the PC from offset on: up to `limit` of them; nullopt when the
 // file cannot be opened.
-std::optional<std::vector<uint8_t>> read_from(platform::Pc& pc, const std::string& name, uint32_t offset,
-                                              size_t limit) {
+std::optional<std::vector<uint8_t>> read_from(platform::Pc& pc, const std::string& name,
+                                              uint32_t offset, size_t limit) {
     std::vector<uint8_t> bytes;
     const std::optional<uint16_t> handle = pc.open_file(name.c_str(), platform::ACCESS_READ);
     if (!handle) return std::nullopt;
     if (pc.seek_file(*handle, offset)) {
         uint8_t piece[32768];
         while (bytes.size() < limit) {
-            const uint16_t want = static_cast<uint16_t>(std::min(sizeof piece, limit - bytes.size()));
+            const uint16_t want =
+                static_cast<uint16_t>(std::min(sizeof piece, limit - bytes.size()));
             const uint16_t got = pc.read_file(*handle, piece, want).value_or(0);
             if (got == 0) break;
             bytes.insert(bytes.end(), piece, piece + got);
@@ -90,7 +91,8 @@ std::string minutes(double seconds) {
 class ScratchFolder {
 public:
     ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "songrender-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "songrender-XXXXXX").string();
         if (::mkdtemp(pattern.data())) path_ = pattern;
     }
     ~ScratchFolder() {
@@ -121,39 +123,43 @@ int main(int argc, char** argv) {
     int opt;
     while ((opt = getopt_long(argc, argv, ":s:o:f:t:h", LONG_OPTIONS, nullptr)) != -1) {
         switch (opt) {
-        case 's':
-            song = std::atoi(optarg);
-            if (song < 1 || song > 7) {
-                std::fprintf(stderr, "songrender: song %s: the song file holds songs 1 to 7\n",
-                             optarg);
+            case 's':
+                song = std::atoi(optarg);
+                if (song < 1 || song > 7) {
+                    std::fprintf(stderr, "songrender: song %s: the song file holds songs 1 to 7\n",
+                                 optarg);
+                    return 2;
+                }
+                break;
+            case 'o':
+                if (!parse_offset(optarg, offset)) {
+                    std::fprintf(stderr, "songrender: bad offset %s\n", optarg);
+                    return 2;
+                }
+                have_offset = true;
+                break;
+            case 'f': file = optarg; break;
+            case 't':
+                if (!parse_number(optarg, seconds)) {
+                    std::fprintf(stderr, "songrender: bad number of seconds %s\n", optarg);
+                    return 2;
+                }
+                have_seconds = true;
+                break;
+            case 'e': to_end = true; break;
+            case 'h': usage(stdout); return 0;
+            case ':':
+                std::fprintf(stderr, "songrender: option %s needs a value (--help tells more)\n",
+                             argv[optind - 1]);
                 return 2;
-            }
-            break;
-        case 'o':
-            if (!parse_offset(optarg, offset)) {
-                std::fprintf(stderr, "songrender: bad offset %s\n", optarg);
+            default:
+                if (optopt)
+                    std::fprintf(stderr, "songrender: unknown option -%c (--help tells more)\n",
+                                 optopt);
+                else
+                    std::fprintf(stderr, "songrender: unknown option %s (--help tells more)\n",
+                                 argv[optind - 1]);
                 return 2;
-            }
-            have_offset = true;
-            break;
-        case 'f': file = optarg; break;
-        case 't':
-            if (!parse_number(optarg, seconds)) {
-                std::fprintf(stderr, "songrender: bad number of seconds %s\n", optarg);
-                return 2;
-            }
-            have_seconds = true;
-            break;
-        case 'e': to_end = true; break;
-        case 'h': usage(stdout); return 0;
-        case ':':
-            std::fprintf(stderr, "songrender: option %s needs a value (--help tells more)\n",
-                         argv[optind - 1]);
-            return 2;
-        default:
-            if (optopt) std::fprintf(stderr, "songrender: unknown option -%c (--help tells more)\n", optopt);
-            else std::fprintf(stderr, "songrender: unknown option %s (--help tells more)\n", argv[optind - 1]);
-            return 2;
         }
     }
     if (optind + 1 != argc) {
@@ -181,7 +187,8 @@ int main(int argc, char** argv) {
         read_from(player->pc(), dos_name, offset, music::MODULE_HEADER_BYTES);
     if (!header) {
         std::fprintf(stderr, "songrender: cannot open %s\n", file.c_str());
-        if (issue_song) std::fprintf(stderr, "%s\n", host::issue_not_found("songrender", issue).c_str());
+        if (issue_song)
+            std::fprintf(stderr, "%s\n", host::issue_not_found("songrender", issue).c_str());
         return 1;
     }
     const std::string signature =
@@ -192,7 +199,8 @@ int main(int argc, char** argv) {
     uint32_t load_offset = offset;
     if (issue::songs::four_channel_signature(signature)) {
         // The importer's 8-channel module, from a folder of its own.
-        const std::vector<uint8_t> whole = read_from(player->pc(), dos_name, offset, SIZE_MAX).value_or(*header);
+        const std::vector<uint8_t> whole =
+            read_from(player->pc(), dos_name, offset, SIZE_MAX).value_or(*header);
         issue::songs::ImportResult imported;
         try {
             imported = issue::songs::import_module(whole);
@@ -200,7 +208,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "songrender: %s: %s\n", file.c_str(), e.what());
             return 1;
         }
-        std::fprintf(stderr, "songrender: %s is a 4-channel module (%s): playing it widened to 8 channels, as the issue builder takes it\n",
+        std::fprintf(stderr,
+                     "songrender: %s is a 4-channel module (%s): playing it widened to 8 channels, "
+                     "as the issue builder takes it\n",
                      file.c_str(), signature.c_str());
         for (const std::string& note : imported.notes)
             std::fprintf(stderr, "songrender: %s: %s\n", file.c_str(), note.c_str());
@@ -209,14 +219,18 @@ int main(int argc, char** argv) {
         out.write(reinterpret_cast<const char*>(imported.module.data()),
                   static_cast<std::streamsize>(imported.module.size()));
         if (scratch.path().empty() || !out.flush()) {
-            std::fprintf(stderr, "songrender: cannot write the widened module to a temporary folder\n");
+            std::fprintf(stderr,
+                         "songrender: cannot write the widened module to a temporary folder\n");
             return 1;
         }
         player = std::make_unique<music::OfflineSong>(scratch.path());
         load_offset = 0;
     } else if (signature != "8CHN") {
-        std::fprintf(stderr, "songrender: %s%s is not a module (no 8CHN, M.K., M!K!, 4CHN or FLT4 signature at byte %u)\n",
-                     file.c_str(), have_offset ? (" at offset " + std::to_string(offset)).c_str() : "",
+        std::fprintf(stderr,
+                     "songrender: %s%s is not a module (no 8CHN, M.K., M!K!, 4CHN or FLT4 "
+                     "signature at byte %u)\n",
+                     file.c_str(),
+                     have_offset ? (" at offset " + std::to_string(offset)).c_str() : "",
                      music::SIGNATURE_AT);
         return 1;
     }
@@ -282,8 +296,8 @@ int main(int argc, char** argv) {
             shown = second;
             const unsigned playing_position = pl.order_position ? pl.order_position - 1u : 0u;
             const unsigned playing_row = pl.order_position && pl.row ? pl.row - 1u : 0u;
-            std::fprintf(stderr, "\rsongrender: %d of %.0f s, order position %u, row %u   ",
-                         second, seconds, playing_position, playing_row);
+            std::fprintf(stderr, "\rsongrender: %d of %.0f s, order position %u, row %u   ", second,
+                         seconds, playing_position, playing_row);
         }
     }
     flush();
@@ -291,11 +305,15 @@ int main(int argc, char** argv) {
     if (to_end) {
         const double length = static_cast<double>(done - first_row) / platform::AUDIO_RATE;
         if (looped)
-            std::printf("songrender: the song is %.2f s long (%s), then it plays again from order position %u\n",
-                        length, minutes(length).c_str(), pl.order_position - 1u);
+            std::printf(
+                "songrender: the song is %.2f s long (%s), then it plays again from order position "
+                "%u\n",
+                length, minutes(length).c_str(), pl.order_position - 1u);
         else
-            std::fprintf(stderr, "songrender: the song did not come back to a position it played within %.0f s\n",
-                         seconds);
+            std::fprintf(
+                stderr,
+                "songrender: the song did not come back to a position it played within %.0f s\n",
+                seconds);
     }
     return 0;
 }

@@ -40,14 +40,19 @@ std::vector<uint8_t> read_picture_file(platform::Pc& pc, const char* name, bool&
     return data;
 }
 
-uint16_t u16_le(std::span<const uint8_t> d, size_t at) { return static_cast<uint16_t>(d[at] | d[at + 1] << 8); }
-uint16_t u16_be(std::span<const uint8_t> d, size_t at) { return static_cast<uint16_t>(d[at] << 8 | d[at + 1]); }
+uint16_t u16_le(std::span<const uint8_t> d, size_t at) {
+    return static_cast<uint16_t>(d[at] | d[at + 1] << 8);
+}
+uint16_t u16_be(std::span<const uint8_t> d, size_t at) {
+    return static_cast<uint16_t>(d[at] << 8 | d[at + 1]);
+}
 
 std::string size_text(unsigned width, unsigned height) {
     return std::to_string(width) + "x" + std::to_string(height);
 }
 
-void tell(const Remark& remark, const char* name, const std::string& mismatch, const char* expected) {
+void tell(const Remark& remark, const char* name, const std::string& mismatch,
+          const char* expected) {
     if (remark && !mismatch.empty())
         remark(std::string(name) + " " + mismatch + "; shown as " + expected + " all the same");
 }
@@ -133,7 +138,8 @@ void wait_for_esc(platform::Pc& pc) {
 
 std::string lbm_mismatch(std::span<const uint8_t> data, bool cut) {
     if (cut) return "is longer than 65535 bytes: only the first 65535 are read";
-    if (data.size() < 12 || std::memcmp(data.data(), "FORM", 4) != 0) return "is no IFF picture (no FORM)";
+    if (data.size() < 12 || std::memcmp(data.data(), "FORM", 4) != 0)
+        return "is no IFF picture (no FORM)";
     if (std::memcmp(data.data() + 8, "ILBM", 4) == 0)
         return "is a planar ILBM picture (as ppmtoilbm writes it), not the chunky PBM form";
     if (std::memcmp(data.data() + 8, "PBM ", 4) != 0) return "is an IFF file but no PBM picture";
@@ -142,20 +148,26 @@ std::string lbm_mismatch(std::span<const uint8_t> data, bool cut) {
     const size_t h = *header + 8;
     const unsigned width = u16_be(data, h), height = u16_be(data, h + 2), planes = data[h + 8];
     if (width != 320 || height != 200 || planes != 8)
-        return "is a " + size_text(width, height) + " picture of " + std::to_string(planes) + " bits";
+        return "is a " + size_text(width, height) + " picture of " + std::to_string(planes) +
+               " bits";
     if (data[h + 10] != 1) return "is stored without ByteRun1 compression";
     return "";
 }
 
 std::string pcx_mismatch(std::span<const uint8_t> data, bool cut) {
-    if (cut) return "is longer than 65535 bytes: only the first 65535 are read, the palette not at its end";
-    if (data.size() < PCX_HEADER_BYTES + PALETTE_BYTES || data[0] != 0x0A) return "is no PCX picture";
+    if (cut)
+        return "is longer than 65535 bytes: only the first 65535 are read, the palette not at its "
+               "end";
+    if (data.size() < PCX_HEADER_BYTES + PALETTE_BYTES || data[0] != 0x0A)
+        return "is no PCX picture";
     const unsigned bits = data[3], planes = data[65];
-    const unsigned width = u16_le(data, 8) - u16_le(data, 4) + 1u, height = u16_le(data, 10) - u16_le(data, 6) + 1u;
+    const unsigned width = u16_le(data, 8) - u16_le(data, 4) + 1u,
+                   height = u16_le(data, 10) - u16_le(data, 6) + 1u;
     if (width != 320 || height != 200 || bits != 8 || planes != 1)
-        return "is a " + size_text(width, height) + " picture of " + std::to_string(bits) + " bits in " +
-               std::to_string(planes) + (planes == 1 ? " plane" : " planes");
-    if (data[data.size() - PALETTE_BYTES - 1] != 0x0C) return "has no 256-colour palette at its end";
+        return "is a " + size_text(width, height) + " picture of " + std::to_string(bits) +
+               " bits in " + std::to_string(planes) + (planes == 1 ? " plane" : " planes");
+    if (data[data.size() - PALETTE_BYTES - 1] != 0x0C)
+        return "has no 256-colour palette at its end";
     return "";
 }
 
@@ -179,7 +191,8 @@ int view_pcx(platform::Pc& pc, const char* name, const Remark& remark) {
     pc.set_video_mode(0x13);
     bool cut = false;
     const std::vector<uint8_t> data = read_picture_file(pc, name, cut);
-    tell(remark, name, pcx_mismatch(data, cut), "a 320x200 PCX of 8 bits in one plane with a 256-colour palette");
+    tell(remark, name, pcx_mismatch(data, cut),
+         "a 320x200 PCX of 8 bits in one plane with a 256-colour palette");
     // The last 768 bytes read are the palette; the marker byte before it counts as picture.
     const long palette_start = static_cast<long>(data.size()) - PALETTE_BYTES;
     unpack_pcx_runs(data, palette_start, pc.vga13_screen());

@@ -22,7 +22,8 @@ uint8_t* text_cell(platform::Pc& pc, int row, int column) {
 
 // The character bytes of a field's eight cells.
 void copy_field(platform::Pc& pc, int row, uint8_t* out) {
-    for (int i = 0; i < SENDER_FIELD_WIDTH; ++i) out[i] = *text_cell(pc, row, SENDER_FIELD_COLUMN + i);
+    for (int i = 0; i < SENDER_FIELD_WIDTH; ++i)
+        out[i] = *text_cell(pc, row, SENDER_FIELD_COLUMN + i);
 }
 
 void field_right(platform::Pc& pc, VoteForm& form) {
@@ -155,8 +156,10 @@ std::optional<std::string> vote_file_dos_name(const std::array<uint8_t, FILE_NAM
     for (char c : dos_name) {
         const auto byte = static_cast<uint8_t>(c);
         if (!allowed_in_dos_name(byte)) {
-            if (byte < 0x20 || byte == 0x7F) return refuse("a file name cannot hold control characters.");
-            return refuse(std::string("a file name cannot hold ") + c + " (nor any of " + RESERVED_IN_DOS_NAMES + ").");
+            if (byte < 0x20 || byte == 0x7F)
+                return refuse("a file name cannot hold control characters.");
+            return refuse(std::string("a file name cannot hold ") + c + " (nor any of " +
+                          RESERVED_IN_DOS_NAMES + ").");
         }
     }
     return dos_name;
@@ -171,7 +174,8 @@ bool write_vote_file(platform::Pc& pc, const VoteForm& form) {
     }
     const std::optional<uint16_t> handle = pc.create_file(name->c_str());
     if (!handle) return false;
-    const std::optional<uint16_t> written = pc.write_file(*handle, form.sheet.data(), VOTE_FILE_BYTES);
+    const std::optional<uint16_t> written =
+        pc.write_file(*handle, form.sheet.data(), VOTE_FILE_BYTES);
     // The new file takes the place of an older one only when it was written whole.
     const bool closed = pc.close_file(*handle);
     return closed && written == VOTE_FILE_BYTES;

@@ -56,12 +56,11 @@ constexpr uint8_t HELP = 0x05;        // magenta
 constexpr uint8_t CREDIT = 0x03;      // cyan
 
 constexpr AttributeRun FORM_ATTRIBUTES[] = {
-    {0, 17, 21, TITLE_EDGE}, {0, 22, 52, TITLE},  {0, 53, 56, TITLE_EDGE},
-    {3, 0, 11, HEADING},     {3, 21, 35, HEADING}, {3, 41, 57, HEADING}, {3, 61, 76, HEADING},
-    {16, 0, 12, HEADING},    {16, 21, 32, HEADING}, {16, 42, 53, HEADING}, {16, 62, 73, HEADING},
-    {29, 1, 13, HEADING},    {29, 21, 33, HEADING}, {29, 41, 56, HEADING}, {29, 61, 72, HEADING},
-    {42, 0, 14, 0x0D},       {42, 15, 19, HELP},   {42, 27, 70, HELP},
-    {43, 15, 47, HELP},      {44, 15, 48, HELP},
+    {0, 17, 21, TITLE_EDGE}, {0, 22, 52, TITLE},    {0, 53, 56, TITLE_EDGE}, {3, 0, 11, HEADING},
+    {3, 21, 35, HEADING},    {3, 41, 57, HEADING},  {3, 61, 76, HEADING},    {16, 0, 12, HEADING},
+    {16, 21, 32, HEADING},   {16, 42, 53, HEADING}, {16, 62, 73, HEADING},   {29, 1, 13, HEADING},
+    {29, 21, 33, HEADING},   {29, 41, 56, HEADING}, {29, 61, 72, HEADING},   {42, 0, 14, 0x0D},
+    {42, 15, 19, HELP},      {42, 27, 70, HELP},    {43, 15, 47, HELP},      {44, 15, 48, HELP},
     {49, 1, 74, CREDIT},     {49, 77, 79, CREDIT},  // the credit text, and the spaces at the end
 };
 
@@ -71,7 +70,8 @@ constexpr uint8_t FORM_ATTRIBUTE = 0x0F;
 uint8_t to_cp437(char32_t code) {
     if (code >= 0x20 && code < 0x7F) return static_cast<uint8_t>(code);
     for (int b = 0; b < 256; ++b) {
-        if (platform::cp437_to_unicode(static_cast<uint8_t>(b)) == code) return static_cast<uint8_t>(b);
+        if (platform::cp437_to_unicode(static_cast<uint8_t>(b)) == code)
+            return static_cast<uint8_t>(b);
     }
     return '?';
 }
@@ -83,7 +83,8 @@ void put_row(uint8_t* screen, int row, std::string_view text) {
         auto byte = static_cast<uint8_t>(text[i]);
         int extra = byte < 0x80 ? 0 : byte < 0xE0 ? 1 : byte < 0xF0 ? 2 : 3;
         char32_t code = extra == 0 ? byte : byte & (0x3F >> extra);
-        for (int k = 1; k <= extra; ++k) code = (code << 6) | (static_cast<uint8_t>(text[i + k]) & 0x3F);
+        for (int k = 1; k <= extra; ++k)
+            code = (code << 6) | (static_cast<uint8_t>(text[i + k]) & 0x3F);
         i += static_cast<size_t>(extra) + 1;
         cell[0] = to_cp437(code);
     }

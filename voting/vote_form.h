@@ -15,7 +15,7 @@ constexpr uint16_t BOX_WIDTH = 19;   // editable columns of a box: cursor column
 constexpr uint16_t BOX_HEIGHT = 10;  // editable rows of a box: cursor row 0..9
 constexpr uint32_t SENDER_HEADER_BYTES = 32;
 constexpr uint32_t VOTE_FILE_BYTES = SENDER_HEADER_BYTES + platform::TEXT_MEMORY_BYTES;  // 8032
-constexpr uint32_t HANDLE_OFFSET = 0;   // in the sender header
+constexpr uint32_t HANDLE_OFFSET = 0;  // in the sender header
 constexpr uint32_t GROUP_OFFSET = 16;
 constexpr uint16_t SENDER_FIELD_WIDTH = 8;
 constexpr uint16_t SENDER_FIELD_COLUMN = 10;
@@ -27,13 +27,23 @@ struct BoxOrigin {
 
 // The first editable cell of each box, in the order PgUp walks through them.
 constexpr std::array<BoxOrigin, BOX_COUNT> BOX_ORIGINS = {{
-    {0, 5}, {20, 5}, {40, 5}, {60, 5},
-    {0, 18}, {20, 18}, {40, 18}, {60, 18},
-    {0, 31}, {20, 31}, {40, 31}, {60, 31},
+    {0, 5},
+    {20, 5},
+    {40, 5},
+    {60, 5},
+    {0, 18},
+    {20, 18},
+    {40, 18},
+    {60, 18},
+    {0, 31},
+    {20, 31},
+    {40, 31},
+    {60, 31},
 }};
 
 // The labels of the file name, handle and group fields, their colons all in column 8.
-constexpr std::array<std::string_view, 3> SENDER_LABELS = {"Filename: ", "Handle  : ", "Group   : "};
+constexpr std::array<std::string_view, 3> SENDER_LABELS = {
+    "Filename: ", "Handle  : ", "Group   : "};
 
 struct VoteForm {
     uint16_t base_column = 0;

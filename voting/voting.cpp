@@ -52,8 +52,7 @@ void edit_form(platform::Pc& pc, VoteForm& form, platform::KeyPress key) {
             --form.cursor_column;
             place_form_cursor(pc, form);
             return;
-        case 0:
-            break;
+        case 0: break;
         default:
             *cell_under_cursor(pc, form) = key.character;
             move_right(pc, form);
@@ -83,9 +82,7 @@ void edit_form(platform::Pc& pc, VoteForm& form, platform::KeyPress key) {
             --form.cursor_column;
             place_form_cursor(pc, form);
             return;
-        case SCAN_RIGHT:
-            move_right(pc, form);
-            return;
+        case SCAN_RIGHT: move_right(pc, form); return;
         case SCAN_PAGE_UP:
             if (form.box_index == BOX_COUNT - 1) return;
             enter_box(pc, form, static_cast<uint16_t>(form.box_index + 1));

@@ -16,7 +16,8 @@ HeadlessHost::HeadlessHost(std::vector<ScriptCommand> script, std::filesystem::p
                            std::string wav_path)
     : script_(std::move(script), [this](Pc& pc, const std::string& name) { shot(pc, name); }),
       shots_(std::move(shots_dir)) {
-    if (!wav_path.empty()) sound_file_ok_ = sound_.start(std::make_unique<WavWriter>(wav_path, platform::AUDIO_RATE));
+    if (!wav_path.empty())
+        sound_file_ok_ = sound_.start(std::make_unique<WavWriter>(wav_path, platform::AUDIO_RATE));
 }
 
 HeadlessHost::~HeadlessHost() = default;

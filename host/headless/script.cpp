@@ -35,7 +35,8 @@ std::vector<ScriptCommand> parse_script(const std::string& text) {
         ++line;
         std::string s = raw;
         if (auto hash = s.find('#'); hash != std::string::npos) s.erase(hash);
-        while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.pop_back();
+        while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+            s.pop_back();
         size_t start = s.find_first_not_of(" \t");
         if (start == std::string::npos) continue;
         s.erase(0, start);
@@ -58,7 +59,9 @@ std::vector<ScriptCommand> parse_script(const std::string& text) {
             want(1);
             auto key = platform::key_by_name(args[0]);
             if (!key) fail(line, raw, "unknown key name");
-            c.kind = verb == "key" ? ScriptCommand::tap : verb == "down" ? ScriptCommand::down : ScriptCommand::up;
+            c.kind = verb == "key"    ? ScriptCommand::tap
+                     : verb == "down" ? ScriptCommand::down
+                                      : ScriptCommand::up;
             c.key = *key;
             out.push_back(c);
         } else if (verb == "type") {

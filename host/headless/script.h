@@ -26,13 +26,13 @@ namespace host {
 struct ScriptCommand {
     enum Kind { frames, tap, down, up, mouse, button, click, shot } kind;
     int line = 0;
-    int count = 0;                 // frames
-    platform::KeyCode key{};       // tap, down, up
-    bool shift = false;            // tap: hold shift around the key
-    int dx = 0, dy = 0;            // mouse
-    int button_mask = 0;           // button: 1 left, 2 right
-    bool pressed = false;          // button
-    std::string name;              // shot
+    int count = 0;            // frames
+    platform::KeyCode key{};  // tap, down, up
+    bool shift = false;       // tap: hold shift around the key
+    int dx = 0, dy = 0;       // mouse
+    int button_mask = 0;      // button: 1 left, 2 right
+    bool pressed = false;     // button
+    std::string name;         // shot
 };
 
 struct ScriptError : std::runtime_error {

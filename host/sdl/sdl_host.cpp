@@ -62,7 +62,8 @@ private:
 
 class SdlHost : public platform::Host {
 public:
-    SdlHost(std::string name, SDL_Window* window, SDL_Renderer* renderer, const WindowSettings& settings)
+    SdlHost(std::string name, SDL_Window* window, SDL_Renderer* renderer,
+            const WindowSettings& settings)
         : name_(std::move(name)),
           window_(window),
           renderer_(renderer),
@@ -141,7 +142,8 @@ private:
         // The volume scales what goes to the device; at 100 the samples go as the card made them.
         const int volume = self->muted_ ? 0 : self->volume_.load();
         if (volume != 100) {
-            for (size_t i = 0; i < 2 * frames; ++i) out[i] = static_cast<int16_t>(out[i] * volume / 100);
+            for (size_t i = 0; i < 2 * frames; ++i)
+                out[i] = static_cast<int16_t>(out[i] * volume / 100);
         }
     }
 
@@ -172,9 +174,7 @@ private:
         bool key_pressed = false;
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
-                case SDL_QUIT:
-                    quit_ = true;
-                    throw platform::HostStop{0, ""};
+                case SDL_QUIT: quit_ = true; throw platform::HostStop{0, ""};
                 case SDL_KEYDOWN:
                 case SDL_KEYUP: {
                     const bool down = e.type == SDL_KEYDOWN;
@@ -204,7 +204,9 @@ private:
                         if (e.type == SDL_MOUSEBUTTONDOWN) capture(true);
                         break;
                     }
-                    const int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : -1;
+                    const int b = e.button.button == SDL_BUTTON_LEFT    ? 0
+                                  : e.button.button == SDL_BUTTON_RIGHT ? 1
+                                                                        : -1;
                     if (b < 0) break;
                     if (e.type == SDL_MOUSEBUTTONDOWN) {
                         buttons_ |= static_cast<uint16_t>(1 << b);
@@ -268,7 +270,8 @@ private:
         std::string title = name_;
         if (muted_) title += " - muted";
         else if (volume_ != 100) title += " - volume " + std::to_string(volume_.load()) + "%";
-        title += captured_ ? " - Ctrl+F10 releases the mouse" : " - click in the window to capture the mouse";
+        title += captured_ ? " - Ctrl+F10 releases the mouse"
+                           : " - click in the window to capture the mouse";
         SDL_SetWindowTitle(window_, title.c_str());
     }
 
@@ -324,11 +327,14 @@ private:
         render_screen(pc, image);
         const NewFile file = create_new_file(stamp(), "png");
         if (file.fd < 0) {
-            std::cerr << name_ << ": no screenshot: cannot create " << file.name << ": " << file.error << "\n";
+            std::cerr << name_ << ": no screenshot: cannot create " << file.name << ": "
+                      << file.error << "\n";
         } else if (errno = 0; !write_png(file.fd, image)) {
-            const std::string why = errno ? std::strerror(errno) : "the picture could not be written";
+            const std::string why =
+                errno ? std::strerror(errno) : "the picture could not be written";
             ::unlink(file.name.c_str());  // no half picture is left
-            std::cerr << name_ << ": no screenshot: cannot write " << file.name << ": " << why << "\n";
+            std::cerr << name_ << ": no screenshot: cannot write " << file.name << ": " << why
+                      << "\n";
         } else {
             std::cerr << name_ << ": screenshot " << file.name << "\n";
         }
@@ -354,7 +360,8 @@ private:
     void start_recording() {
         const NewFile file = create_new_file(stamp(), "wav");
         if (file.fd < 0) {
-            std::cerr << name_ << ": no recording: cannot create " << file.name << ": " << file.error << "\n";
+            std::cerr << name_ << ": no recording: cannot create " << file.name << ": "
+                      << file.error << "\n";
             return;
         }
         if (!recorder_.start(std::make_unique<WavWriter>(file.fd, platform::AUDIO_RATE))) {
@@ -382,8 +389,8 @@ private:
         render_screen(pc, image_, frame);
         if (!texture_ || texture_w_ != image_.width || texture_h_ != image_.height) {
             if (texture_) SDL_DestroyTexture(texture_);
-            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                         image_.width, image_.height);
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24,
+                                         SDL_TEXTUREACCESS_STREAMING, image_.width, image_.height);
             texture_w_ = image_.width;
             texture_h_ = image_.height;
         }
@@ -412,7 +419,7 @@ private:
     FrameAudio silent_;
     bool fullscreen_ = false, captured_ = false, quit_ = false, repaint_ = true;
     static constexpr int VOLUME_STEP = 10;
-    std::atomic<int> volume_;          // read by the audio thread
+    std::atomic<int> volume_;  // read by the audio thread
     std::atomic<bool> muted_ = false;
     std::vector<uint8_t> shown_, state_;  // what the picture last presented was made of
     std::set<SDL_Scancode> taken_;        // host keys held down
@@ -446,7 +453,8 @@ std::unique_ptr<platform::Host> make_sdl_host(const std::string& program_name, s
     // A video driver that draws nowhere (SDL falls back to one without X or Wayland) is no
     // display for a user, unless asked for by name.
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-    if (!std::getenv("SDL_VIDEODRIVER") && (driver == "offscreen" || driver == "dummy" || driver == "evdev")) {
+    if (!std::getenv("SDL_VIDEODRIVER") &&
+        (driver == "offscreen" || driver == "dummy" || driver == "evdev")) {
         error = "no X or Wayland display";
         SDL_Quit();
         return nullptr;
@@ -458,12 +466,13 @@ std::unique_ptr<platform::Host> make_sdl_host(const std::string& program_name, s
         const int asked = scale;
         while (scale > 1 && (640 * scale > dm.w * 9 / 10 || 480 * scale > dm.h * 9 / 10)) --scale;
         if (settings.scale && scale != asked)
-            std::cerr << program_name << ": MAGAZINE_SCALE=" << asked << " (" << 640 * asked << "x" << 480 * asked
-                      << ") does not fit the desktop of " << dm.w << "x" << dm.h << "; the window opens at scale "
-                      << scale << "\n";
+            std::cerr << program_name << ": MAGAZINE_SCALE=" << asked << " (" << 640 * asked << "x"
+                      << 480 * asked << ") does not fit the desktop of " << dm.w << "x" << dm.h
+                      << "; the window opens at scale " << scale << "\n";
     }
-    SDL_Window* window = SDL_CreateWindow(program_name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          640 * scale, 480 * scale, SDL_WINDOW_RESIZABLE);
+    SDL_Window* window =
+        SDL_CreateWindow(program_name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         640 * scale, 480 * scale, SDL_WINDOW_RESIZABLE);
     if (!window) {
         error = SDL_GetError();
         SDL_Quit();

@@ -15,9 +15,10 @@ constexpr int MIN_AUDIO_FRAMES = 128, MAX_AUDIO_FRAMES = 16384;
 
 // What the window host is asked for by the settings.
 struct WindowSettings {
-    bool sound = true;   // false: no audio device is opened, the emulated time moves with the frames
-    int scale = 0;       // 1..8 times 640x480, lowered to fit the desktop; 0: 2, or 1 when 2 does not fit
-    int volume = 100;    // 0..100 percent of the card's output sent to the audio device
+    bool sound = true;  // false: no audio device is opened, the emulated time moves with the frames
+    int scale =
+        0;  // 1..8 times 640x480, lowered to fit the desktop; 0: 2, or 1 when 2 does not fit
+    int volume = 100;  // 0..100 percent of the card's output sent to the audio device
     int audio_frames = DEFAULT_AUDIO_FRAMES;  // the audio device's buffer, MIN_ to MAX_AUDIO_FRAMES
 };
 

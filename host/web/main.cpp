@@ -28,6 +28,7 @@ int main() {
         return e.code;
     }
     host::WebHost web(std::move(script));
-    platform::Pc pc(web, profile, "/issue", host::dos_environment(profile, host::host_ultrasnd(profile)));
+    platform::Pc pc(web, profile, "/issue",
+                    host::dos_environment(profile, host::host_ultrasnd(profile)));
     return host::run_on(pc, web, &shell::run_magazine).code;
 }

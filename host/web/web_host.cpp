@@ -9,7 +9,7 @@
 #include "platform/pc.h"
 
 // The page (page.js) keeps the input queue, the canvas and the audio output; these reach it.
-EM_JS(int, page_take_input, (int32_t* out, int max, double frame),
+EM_JS(int, page_take_input, (int32_t * out, int max, double frame),
       { return Module.page.takeInput(HEAP32, out >> 2, max, frame); });
 EM_JS(void, page_present, (const uint8_t* rgba, int width, int height),
       { Module.page.present(HEAPU8, rgba, width, height); });
@@ -77,7 +77,9 @@ void WebHost::finish(platform::Pc& pc, int exit_code) {
 
 void WebHost::terminal(std::string_view text) { std::cout << text << std::flush; }
 
-void WebHost::file_saved(platform::Pc&, const std::filesystem::path& path) { page_file_saved(path.c_str()); }
+void WebHost::file_saved(platform::Pc&, const std::filesystem::path& path) {
+    page_file_saved(path.c_str());
+}
 
 void WebHost::shot(platform::Pc& pc, const std::string& name) {
     Image image;
@@ -90,7 +92,8 @@ bool WebHost::deliver_input(platform::Pc& pc, bool to_program) {
     bool key_down = false;
     // A tap is let go once the program has had frames enough to see it.
     if (tap_ && pc.frame_count() >= tap_at_ + TAP_FRAMES) {
-        if (to_program) platform::send_key(pc, {static_cast<uint8_t>(tap_ & 0xFF), (tap_ & 0x100) != 0}, false);
+        if (to_program)
+            platform::send_key(pc, {static_cast<uint8_t>(tap_ & 0xFF), (tap_ & 0x100) != 0}, false);
         tap_ = 0;
     }
     for (int n; (n = page_take_input(events, 64, static_cast<double>(pc.frame_count()))) > 0;) {
@@ -100,7 +103,9 @@ bool WebHost::deliver_input(platform::Pc& pc, bool to_program) {
                 case KEY:
                     if (e[2]) key_down = true;
                     if (to_program && (e[1] & 0xFF))  // 0: a key the PC's keyboard lacks
-                        platform::send_key(pc, {static_cast<uint8_t>(e[1] & 0xFF), (e[1] & 0x100) != 0}, e[2] != 0);
+                        platform::send_key(pc,
+                                           {static_cast<uint8_t>(e[1] & 0xFF), (e[1] & 0x100) != 0},
+                                           e[2] != 0);
                     break;
                 case MOTION:
                     if (to_program) pc.mouse_motion(e[1], e[2]);
@@ -119,7 +124,8 @@ bool WebHost::deliver_input(platform::Pc& pc, bool to_program) {
                 }
                 case TAP:
                     if (!to_program || tap_) break;
-                    platform::send_key(pc, {static_cast<uint8_t>(e[1] & 0xFF), (e[1] & 0x100) != 0}, true);
+                    platform::send_key(pc, {static_cast<uint8_t>(e[1] & 0xFF), (e[1] & 0x100) != 0},
+                                       true);
                     tap_ = e[1];
                     tap_at_ = pc.frame_count();
                     break;

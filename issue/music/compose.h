@@ -11,7 +11,7 @@ namespace issue::songs::compose {
 
 // Note numbers 0..35 stand for the player's notes C-1 .. B-3.
 int note_number(std::string_view name);  // "C-2", "F#1"; throws std::invalid_argument
-uint16_t period_of(int note);             // the finetune-0 period, the note clamped to 0..35
+uint16_t period_of(int note);            // the finetune-0 period, the note clamped to 0..35
 
 // A drum lane: one character per row, repeated until the end of the pattern, spaces skipped.
 // Each character found in `hits` puts that cell on the row; '.' and unknown ones leave it.

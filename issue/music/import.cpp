@@ -24,24 +24,24 @@ constexpr int CONTROL_CHANNEL = 4;  // the first channel the 4-channel song leav
 const char* unplayed_effect(const Cell& c) {
     const int y = c.param & 0x0F;
     switch (c.effect) {
-    case 0x7: return "7 (tremolo)";
-    case 0x8: return "8 (panning)";
-    case 0xE:
-        switch (c.param >> 4) {
-        case 0x0: return "E0 (filter)";
-        // E30, E40 and EF0 ask for what the player does: no glissando, a sine vibrato that
-        // starts again with each note, no loop inversion.
-        case 0x3: return y ? "E3 (glissando)" : nullptr;
-        case 0x4: return y ? "E4 (vibrato waveform)" : nullptr;
-        case 0x5: return "E5 (finetune)";
-        case 0x7: return "E7 (tremolo waveform)";
-        case 0x8: return "E8 (panning)";
-        case 0xC: return y ? nullptr : "EC0 (note cut at once)";
-        case 0xF: return y ? "EF (invert loop)" : nullptr;
+        case 0x7: return "7 (tremolo)";
+        case 0x8: return "8 (panning)";
+        case 0xE:
+            switch (c.param >> 4) {
+                case 0x0: return "E0 (filter)";
+                // E30, E40 and EF0 ask for what the player does: no glissando, a sine vibrato that
+                // starts again with each note, no loop inversion.
+                case 0x3: return y ? "E3 (glissando)" : nullptr;
+                case 0x4: return y ? "E4 (vibrato waveform)" : nullptr;
+                case 0x5: return "E5 (finetune)";
+                case 0x7: return "E7 (tremolo waveform)";
+                case 0x8: return "E8 (panning)";
+                case 0xC: return y ? nullptr : "EC0 (note cut at once)";
+                case 0xF: return y ? "EF (invert loop)" : nullptr;
+                default: return nullptr;
+            }
+        case 0xF: return c.param ? nullptr : "F00 (stop)";
         default: return nullptr;
-        }
-    case 0xF: return c.param ? nullptr : "F00 (stop)";
-    default: return nullptr;
     }
 }
 
@@ -107,8 +107,7 @@ std::optional<Layout> write_out(const ModuleFile& f, const SongFlow& flow) {
         Cell& control = pages[ends[i].last_page].at(ends[i].last_row, CONTROL_CHANNEL);
         if (next != static_cast<int>(i) + 1)
             control = {0, 0, 0xB, static_cast<uint8_t>(ends[next].first_page)};
-        else if (ends[i].last_row < ROWS - 1)
-            control = {0, 0, 0xD, 0};
+        else if (ends[i].last_row < ROWS - 1) control = {0, 0, 0xD, 0};
     }
     Layout layout;
     for (const Pattern& page : pages) {
@@ -154,8 +153,10 @@ ImportResult import_module(const std::vector<uint8_t>& in, size_t room) {
     const int played = *std::max_element(m.orders.begin(), m.orders.end()) + 1;
     if (played > MAX_IMPORT_PATTERNS)
         throw ImportError("the song plays " + std::to_string(played) + " patterns (" +
-                          std::to_string(played * 2) + " KB as 8 channels); the player has room "
-                          "for " + std::to_string(MAX_IMPORT_PATTERNS) + " (" +
+                          std::to_string(played * 2) +
+                          " KB as 8 channels); the player has room "
+                          "for " +
+                          std::to_string(MAX_IMPORT_PATTERNS) + " (" +
                           std::to_string(MAX_IMPORT_PATTERNS * 2) + " KB)");
     if (played < f.pattern_count)
         result.notes.push_back("patterns " + std::to_string(played) + ".." +
@@ -246,10 +247,10 @@ ImportResult import_module(const std::vector<uint8_t>& in, size_t room) {
     const SongFlow flow = follow_song(f, FLOW_ROW_LIMIT);
     bool written_out = false;
     if (delays || loops) {
-        const std::string what =
-            delays && loops ? count_of(delays, "pattern delay") + " and " + count_of(loops, "pattern loop")
-            : delays        ? count_of(delays, "pattern delay")
-                            : count_of(loops, "pattern loop");
+        const std::string what = delays && loops ? count_of(delays, "pattern delay") + " and " +
+                                                       count_of(loops, "pattern loop")
+                                 : delays ? count_of(delays, "pattern delay")
+                                          : count_of(loops, "pattern loop");
         const bool one = delays + loops == 1;
         const std::optional<Layout> layout = flow.ended ? write_out(f, flow) : std::nullopt;
         size_t sample_bytes = 0;
@@ -262,15 +263,18 @@ ImportResult import_module(const std::vector<uint8_t>& in, size_t room) {
             m.orders = layout->orders;
             m.restart_position = layout->restart_position;
             written_out = true;
-            result.notes.push_back(what + (one ? " written out as the rows it plays" : " written out as the rows they play") +
-                                   ": the song has " + std::to_string(m.patterns.size()) +
-                                   " patterns in " + std::to_string(m.orders.size()) +
-                                   " order positions now, in the tracker's order and timing");
+            result.notes.push_back(
+                what +
+                (one ? " written out as the rows it plays" : " written out as the rows they play") +
+                ": the song has " + std::to_string(m.patterns.size()) + " patterns in " +
+                std::to_string(m.orders.size()) +
+                " order positions now, in the tracker's order and timing");
         } else {
             const std::string need =
-                !flow.ended ? "more than " + std::to_string(music::ORDER_ENTRIES) +
-                                  " order positions (the song plays more than " +
-                                  std::to_string(FLOW_ROW_LIMIT - 1) + " rows before it comes round again)"
+                !flow.ended
+                    ? "more than " + std::to_string(music::ORDER_ENTRIES) +
+                          " order positions (the song plays more than " +
+                          std::to_string(FLOW_ROW_LIMIT - 1) + " rows before it comes round again)"
                 : !layout ? "more than " + std::to_string(music::ORDER_ENTRIES) + " order positions"
                 : layout->patterns.size() > MAX_IMPORT_PATTERNS
                     ? std::to_string(layout->patterns.size()) + " patterns (" +
@@ -279,17 +283,19 @@ ImportResult import_module(const std::vector<uint8_t>& in, size_t room) {
                           ")"
                     : std::to_string(bytes) + " bytes, more than the song's room of " +
                           std::to_string(room);
-            result.notes.push_back(what + (one ? " left as it is, as written out it would take "
-                                               : " left as they are, as written out they would take ") +
-                                   need + (one ? "; the player ignores it, " : "; the player ignores them, ") +
-                                   "so the song runs ahead of its author's timing");
+            result.notes.push_back(
+                what +
+                (one ? " left as it is, as written out it would take "
+                     : " left as they are, as written out they would take ") +
+                need + (one ? "; the player ignores it, " : "; the player ignores them, ") +
+                "so the song runs ahead of its author's timing");
         }
     }
     if (jumps_past_end)
-        result.notes.push_back(
-            count_of(jumps_past_end, "position jump") + " past the song's end (" +
-            std::to_string(f.song_length) + " order positions); the magazine goes on from " +
-            "position " + std::to_string(flow.restart) + " there, as after the last position");
+        result.notes.push_back(count_of(jumps_past_end, "position jump") +
+                               " past the song's end (" + std::to_string(f.song_length) +
+                               " order positions); the magazine goes on from " + "position " +
+                               std::to_string(flow.restart) + " there, as after the last position");
     std::vector<int> unreached;
     for (int pos = 0; pos < f.song_length; ++pos)
         if (!flow.reached[pos]) unreached.push_back(pos);
@@ -312,7 +318,8 @@ ImportResult import_module(const std::vector<uint8_t>& in, size_t room) {
             for (int ch = 0; ch < 4; ++ch) {
                 const Cell c = f.cell(p, row, ch);
                 if (const char* name = unplayed_effect(c)) ++unplayed[name];
-                else if (c.effect == 0x9 && c.param == 0 && offsets) ++unplayed["900 (offset again)"];
+                else if (c.effect == 0x9 && c.param == 0 && offsets)
+                    ++unplayed["900 (offset again)"];
             }
     for (const auto& [name, count] : unplayed)
         result.notes.push_back("effect " + name + " appears in " + count_of(count, "cell") +
@@ -323,7 +330,8 @@ ImportResult import_module(const std::vector<uint8_t>& in, size_t room) {
         std::snprintf(text, sizeof text,
                       "tempo F%02X (%d BPM) appears in %s; the player runs %d ticks a second "
                       "for it instead of %.1f, %.1f%% slower",
-                      tempo, bpm, count_of(count, "cell").c_str(), ticks, bpm / 2.5, 100.0 * (1 - ticks / (bpm / 2.5)));
+                      tempo, bpm, count_of(count, "cell").c_str(), ticks, bpm / 2.5,
+                      100.0 * (1 - ticks / (bpm / 2.5)));
         result.notes.push_back(text);
     }
     if (unplayed.empty() && rounded_tempos.empty() && ((!delays && !loops) || written_out))

@@ -92,12 +92,15 @@ std::vector<uint8_t> write_module(const Module& m) {
 }
 
 Cell ModuleFile::cell(int pattern, int row, int channel) const {
-    size_t at = ((static_cast<size_t>(pattern) * music::ROWS_PER_PATTERN + row) * channel_count + channel) * 4;
+    size_t at =
+        ((static_cast<size_t>(pattern) * music::ROWS_PER_PATTERN + row) * channel_count + channel) *
+        4;
     return decode_cell(pattern_bytes.data() + at);
 }
 
 ModuleFile read_module_file(const uint8_t* bytes, size_t size, int channel_count, SlotRule rule) {
-    if (size < music::MODULE_HEADER_BYTES) throw std::runtime_error("the file is shorter than a module header");
+    if (size < music::MODULE_HEADER_BYTES)
+        throw std::runtime_error("the file is shorter than a module header");
     ModuleFile f;
     f.channel_count = channel_count;
     f.title = get_text(bytes, music::TITLE_BYTES);
@@ -117,7 +120,8 @@ ModuleFile read_module_file(const uint8_t* bytes, size_t size, int channel_count
     f.signature = std::string(reinterpret_cast<const char*>(bytes + music::SIGNATURE_AT), 4);
     f.pattern_count = *std::max_element(f.orders.begin(), f.orders.end()) + 1;
     size_t at = music::MODULE_HEADER_BYTES;
-    size_t pattern_size = static_cast<size_t>(f.pattern_count) * music::ROWS_PER_PATTERN * channel_count * 4;
+    size_t pattern_size =
+        static_cast<size_t>(f.pattern_count) * music::ROWS_PER_PATTERN * channel_count * 4;
     if (size < at + pattern_size) throw std::runtime_error("the file ends inside the patterns");
     f.pattern_bytes.assign(bytes + at, bytes + at + pattern_size);
     at += pattern_size;

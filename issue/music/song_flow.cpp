@@ -25,15 +25,25 @@ bool steers_the_song(const Cell& c) {
 
 bool repeats_in_delay(const Cell& c) {
     switch (c.effect) {
-    case 0x0: return c.param != 0;
-    case 0x1: case 0x2: case 0x3: case 0x4: case 0x5: case 0x6: case 0x7: case 0xA: return true;
-    case 0xE:
-        switch (c.param >> 4) {
-        case 0x1: case 0x2: case 0xA: case 0xB: return true;
-        case 0x9: return (c.param & 0x0F) != 0;
+        case 0x0: return c.param != 0;
+        case 0x1:
+        case 0x2:
+        case 0x3:
+        case 0x4:
+        case 0x5:
+        case 0x6:
+        case 0x7:
+        case 0xA: return true;
+        case 0xE:
+            switch (c.param >> 4) {
+                case 0x1:
+                case 0x2:
+                case 0xA:
+                case 0xB: return true;
+                case 0x9: return (c.param & 0x0F) != 0;
+                default: return false;
+            }
         default: return false;
-        }
-    default: return false;
     }
 }
 

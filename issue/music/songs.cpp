@@ -78,7 +78,8 @@ std::vector<Partial> join(std::vector<Partial> a, const std::vector<Partial>& b,
 
 // A note line that fills the whole pattern.
 void whole_line(Pattern& p, int ch, int sample, std::string_view tokens) {
-    if (line(p, ch, sample, tokens) != music::ROWS_PER_PATTERN) throw std::logic_error("a line is not 64 rows");
+    if (line(p, ch, sample, tokens) != music::ROWS_PER_PATTERN)
+        throw std::logic_error("a line is not 64 rows");
 }
 
 int bass_root(const Chord& c) { return c.root < 4 ? c.root + 12 : c.root; }
@@ -110,7 +111,8 @@ public:
         write(p);
         for (int ch = 0; ch < music::CHANNEL_COUNT; ++ch) {
             bool empty = true;
-            for (int row = 0; row < music::ROWS_PER_PATTERN && empty; ++row) empty = p.at(row, ch) == Cell{};
+            for (int row = 0; row < music::ROWS_PER_PATTERN && empty; ++row)
+                empty = p.at(row, ch) == Cell{};
             if (empty) p.at(0, ch) = {0, 0, 0x0C, 0x00};
         }
         return static_cast<int>(out_.module.patterns.size() - 1);
@@ -171,8 +173,7 @@ void arps(Pattern& p, int ch, int sample, const Bars& bars, std::string_view rhy
             const int row = b * 16 + i;
             if (rhythm[i] == 'x')
                 p.at(row, ch) = hit(sample, bars[b].root + octave, 0x00, bars[b].arpeggio());
-            else if (rhythm[i] == '-')
-                compose::effect(p, row, ch, 0x00, bars[b].arpeggio());
+            else if (rhythm[i] == '-') compose::effect(p, row, ch, 0x00, bars[b].arpeggio());
         }
     }
 }
@@ -237,12 +238,9 @@ struct Kit {
     int kick = 0, snare = 0, hat = 0, open_hat = 0, clap = 0, crash = 0, tom = 0;
     std::map<char, Cell> kicks() const { return {{'x', hit(kick, DRUM_NOTE)}}; }
     std::map<char, Cell> snares() const {
-        return {{'x', hit(snare, DRUM_NOTE)},
-                {'g', hit(snare, DRUM_NOTE, 0x0C, 0x14)},
-                {'c', hit(clap, DRUM_NOTE)},
-                {'r', hit(snare, DRUM_NOTE, 0x0E, 0x93)},
-                {'t', hit(tom, DRUM_NOTE)},
-                {'l', hit(tom, DRUM_NOTE - 5)}};
+        return {{'x', hit(snare, DRUM_NOTE)}, {'g', hit(snare, DRUM_NOTE, 0x0C, 0x14)},
+                {'c', hit(clap, DRUM_NOTE)},  {'r', hit(snare, DRUM_NOTE, 0x0E, 0x93)},
+                {'t', hit(tom, DRUM_NOTE)},   {'l', hit(tom, DRUM_NOTE - 5)}};
     }
     std::map<char, Cell> hats() const {
         return {{'x', hit(hat, CYMBAL_NOTE)},
@@ -263,8 +261,8 @@ void groove(Pattern& p, const Kit& k, std::string_view kicks, std::string_view s
 Kit standard_kit(Song& s, uint32_t seed, double kick_hz, double snare_hz, double snare_len) {
     synth::Noise noise(seed);
     Kit k;
-    k.kick = s.add(synth::one_shot("kick", synth::kick(DRUM_RATE, kick_hz * 3.3, kick_hz, 0.42,
-                                                        0.25), 0.95, 64));
+    k.kick = s.add(synth::one_shot(
+        "kick", synth::kick(DRUM_RATE, kick_hz * 3.3, kick_hz, 0.42, 0.25), 0.95, 64));
     k.snare = s.add(synth::one_shot(
         "snare", synth::snare(DRUM_RATE, snare_hz, snare_len, 0.85, noise), 0.9, 56));
     k.hat = s.add(synth::one_shot("hat", synth::hat(CYMBAL_RATE, 0.06, noise), 0.8, 36));
@@ -282,9 +280,8 @@ Chord min(const char* root) { return {compose::note_number(std::string(root) + "
 ComposedSong blue_horizon() {
     Song s("Blue Horizon", 0.655, 125, "C major", {0x0, 0x4, 0xB, 0xC, 0xD, 0xF});
     Kit k = standard_kit(s, 0x1B1E, 50, 190, 0.28);
-    const int bass_s = s.add(synth::looped("bass", synth::periodic(BASS_CYCLE, 2,
-                                                                   saw(24, 6)), 16, 900, 1.8,
-                                           0.95, 40));
+    const int bass_s = s.add(
+        synth::looped("bass", synth::periodic(BASS_CYCLE, 2, saw(24, 6)), 16, 900, 1.8, 0.95, 40));
     const auto pad_voice = saw(7, 3.5);
     const int pad_maj = s.add(synth::looped(
         "pad major", synth::periodic(MID_CYCLE, 128, spread(pad_voice, {0, 4, 7, 12}, {-7, 7})),
@@ -292,13 +289,12 @@ ComposedSong blue_horizon() {
     const int pad_min = s.add(synth::looped(
         "pad minor", synth::periodic(MID_CYCLE, 128, spread(pad_voice, {0, 3, 7, 12}, {-7, 7})),
         1600, 0, 1, 0.95, 40));
-    const int arp_s = s.add(synth::looped("chip arp", synth::periodic(MID_CYCLE, 1,
-                                                                      square(15, 9)), 16, 1400,
-                                          1.7, 0.9, 34));
+    const int arp_s = s.add(synth::looped("chip arp", synth::periodic(MID_CYCLE, 1, square(15, 9)),
+                                          16, 1400, 1.7, 0.9, 34));
     const int lead_s = s.add(synth::looped(
         "shining lead",
-        synth::periodic(LEAD_CYCLE, 256, join(saw(7, 5, -6), square(7, 6, 6, 0.25), 0.8)), 40,
-        600, 1.3, 0.95, 54));
+        synth::periodic(LEAD_CYCLE, 256, join(saw(7, 5, -6), square(7, 6, 6, 0.25), 0.8)), 40, 600,
+        1.3, 0.95, 54));
 
     const Bars prog = {maj("C-"), maj("G-"), min("A-"), maj("F-")};
     const Bars bridge = {min("A-"), maj("F-"), maj("C-"), maj("G-")};
@@ -403,7 +399,6 @@ ComposedSong blue_horizon() {
                     1);
 }
 
-
 // A note that rises (effect 1) or falls (effect 2) at `speed` from `row` to the pattern's end.
 void sweep(Pattern& p, int ch, int sample, int row, int note, uint8_t effect, uint8_t speed,
            int last_row = music::ROWS_PER_PATTERN) {
@@ -437,23 +432,21 @@ ComposedSong night_drive() {
     Song s("Night Drive", 0.72, 110, "A minor",
            {0x1, 0x2, 0x3, 0x5, 0xA, 0xB, 0xC, 0xE1, 0xE2, 0xF});
     Kit k = standard_kit(s, 0x2D21, 46, 170, 0.5);
-    const int bass_s = s.add(synth::looped("drive bass", synth::periodic(BASS_CYCLE, 2,
-                                                                         saw(30, 4, 0)), 16,
-                                           600, 1.5, 0.95, 44));
+    const int bass_s = s.add(synth::looped(
+        "drive bass", synth::periodic(BASS_CYCLE, 2, saw(30, 4, 0)), 16, 600, 1.5, 0.95, 44));
     const int pad_maj = s.add(synth::looped(
         "warm pad major",
-        synth::periodic(MID_CYCLE, 128, spread(warm_pad_voice(), {0, 4, 7, 12}, {-10, 0, 10})),
-        2, 0, 1, 0.95, 44));
+        synth::periodic(MID_CYCLE, 128, spread(warm_pad_voice(), {0, 4, 7, 12}, {-10, 0, 10})), 2,
+        0, 1, 0.95, 44));
     const int pad_min = s.add(synth::looped(
         "warm pad minor",
-        synth::periodic(MID_CYCLE, 128, spread(warm_pad_voice(), {0, 3, 7, 12}, {-10, 0, 10})),
-        2, 0, 1, 0.95, 44));
+        synth::periodic(MID_CYCLE, 128, spread(warm_pad_voice(), {0, 3, 7, 12}, {-10, 0, 10})), 2,
+        0, 1, 0.95, 44));
     const int lead_s = s.add(synth::looped(
-        "brass lead",
-        synth::periodic(LEAD_CYCLE, 256, join(saw(7, 4, -5), saw(7, 4, 5, 0.5), 1.0)), 80, 800,
-        1.4, 0.95, 52));
-    const int zap = s.add(synth::looped("zap", synth::periodic(MID_CYCLE, 1, square(15, 5)), 2,
-                                        2400, 2.0, 0.8, 30));
+        "brass lead", synth::periodic(LEAD_CYCLE, 256, join(saw(7, 4, -5), saw(7, 4, 5, 0.5), 1.0)),
+        80, 800, 1.4, 0.95, 52));
+    const int zap = s.add(
+        synth::looped("zap", synth::periodic(MID_CYCLE, 1, square(15, 5)), 2, 2400, 2.0, 0.8, 30));
 
     const Bars prog = {min("A-"), maj("F-"), maj("C-"), maj("G-")};
     const Bars turn = {maj("F-"), maj("G-"), min("E-"), min("A-")};
@@ -542,13 +535,12 @@ ComposedSong night_drive() {
         echo(p, 6, 7, 3, 0x12);
         compose::effect(p, 63, 1, 0x0B, 0x02);
     });
-    return s.finish({uint8_t(intro), uint8_t(groove_a), uint8_t(verse_p), uint8_t(verse2_p),
-                     uint8_t(build), uint8_t(chorus_p), uint8_t(chorus_p), uint8_t(turn_p),
-                     uint8_t(turn_p), uint8_t(groove_a), uint8_t(verse2_p), uint8_t(build),
-                     uint8_t(chorus_p), uint8_t(last)},
-                    2);
+    return s.finish(
+        {uint8_t(intro), uint8_t(groove_a), uint8_t(verse_p), uint8_t(verse2_p), uint8_t(build),
+         uint8_t(chorus_p), uint8_t(chorus_p), uint8_t(turn_p), uint8_t(turn_p), uint8_t(groove_a),
+         uint8_t(verse2_p), uint8_t(build), uint8_t(chorus_p), uint8_t(last)},
+        2);
 }
-
 
 // A triangle wave's partials: odd harmonics falling as 1/h^2, alternating in sign.
 std::vector<Partial> triangle(int max_h) {
@@ -573,28 +565,24 @@ ComposedSong chip_parade() {
     Song s("Chip Parade", 0.83, 150, "G major", {0x0, 0x4, 0x6, 0xB, 0xC, 0xD, 0xEA, 0xEB, 0xF});
     synth::Noise noise(0x3C3C);
     Kit k;
-    k.kick = s.add(synth::one_shot("chip kick", synth::kick(DRUM_RATE, 260, 60, 0.18, 0.0), 0.95,
-                                   60));
-    k.snare = s.add(synth::one_shot("noise snare", synth::snare(DRUM_RATE, 240, 0.16, 1.2, noise),
-                                    0.9, 50));
+    k.kick =
+        s.add(synth::one_shot("chip kick", synth::kick(DRUM_RATE, 260, 60, 0.18, 0.0), 0.95, 60));
+    k.snare = s.add(
+        synth::one_shot("noise snare", synth::snare(DRUM_RATE, 240, 0.16, 1.2, noise), 0.9, 50));
     k.hat = s.add(synth::one_shot("noise hat", synth::hat(CYMBAL_RATE, 0.035, noise), 0.8, 32));
-    k.open_hat = s.add(synth::one_shot("noise open", synth::hat(CYMBAL_RATE, 0.15, noise), 0.8,
-                                       30));
+    k.open_hat =
+        s.add(synth::one_shot("noise open", synth::hat(CYMBAL_RATE, 0.15, noise), 0.8, 30));
     k.clap = k.snare;
     k.crash = s.add(synth::one_shot("noise crash", synth::crash(DRUM_RATE, 0.7, noise), 0.8, 36));
     k.tom = s.add(synth::one_shot("chip tom", synth::tom(DRUM_RATE, 330, 160, 0.2), 0.9, 50));
-    const int bass_s = s.add(synth::looped("triangle bass", synth::periodic(BASS_CYCLE, 1,
-                                                                            triangle(31)), 2, 0,
-                                           1, 0.95, 36));
-    const int arp_s = s.add(synth::looped("square chords", synth::periodic(MID_CYCLE, 1,
-                                                                           pulse(15, 0.5)), 2, 0,
-                                          1, 0.75, 40));
-    const int lead_s = s.add(synth::looped("pulse lead", synth::periodic(LEAD_CYCLE, 1,
-                                                                         pulse(7, 0.25)), 2, 0,
-                                           1, 0.8, 52));
-    const int echo_s = s.add(synth::looped("pulse echo", synth::periodic(LEAD_CYCLE, 1,
-                                                                         pulse(7, 0.125)), 2, 0,
-                                           1, 0.7, 22));
+    const int bass_s = s.add(synth::looped(
+        "triangle bass", synth::periodic(BASS_CYCLE, 1, triangle(31)), 2, 0, 1, 0.95, 36));
+    const int arp_s = s.add(synth::looped(
+        "square chords", synth::periodic(MID_CYCLE, 1, pulse(15, 0.5)), 2, 0, 1, 0.75, 40));
+    const int lead_s = s.add(synth::looped(
+        "pulse lead", synth::periodic(LEAD_CYCLE, 1, pulse(7, 0.25)), 2, 0, 1, 0.8, 52));
+    const int echo_s = s.add(synth::looped(
+        "pulse echo", synth::periodic(LEAD_CYCLE, 1, pulse(7, 0.125)), 2, 0, 1, 0.7, 22));
 
     const Bars prog = {maj("G-"), min("E-"), maj("C-"), maj("D-")};
     const Bars prog2 = {maj("C-"), maj("D-"), min("B-"), min("E-")};
@@ -683,8 +671,8 @@ ComposedSong chip_parade() {
     });
     return s.finish({uint8_t(intro), uint8_t(a1), uint8_t(a2), uint8_t(a1), uint8_t(b1),
                      uint8_t(fill), uint8_t(a2), uint8_t(breakdown), uint8_t(b1), uint8_t(fill),
-                     uint8_t(a1), uint8_t(a2), uint8_t(b1), uint8_t(b1), uint8_t(fill),
-                     uint8_t(a1), uint8_t(a2), uint8_t(a1), uint8_t(last)},
+                     uint8_t(a1), uint8_t(a2), uint8_t(b1), uint8_t(b1), uint8_t(fill), uint8_t(a1),
+                     uint8_t(a2), uint8_t(a1), uint8_t(last)},
                     1);
 }
 
@@ -693,8 +681,8 @@ ComposedSong deep_current() {
     Song s("Deep Current", 1.0, 80, "D minor", {0x2, 0x3, 0x4, 0x6, 0xA, 0xB, 0xC, 0xF});
     synth::Noise noise(0x4D4D);
     Kit k;
-    k.kick = s.add(synth::one_shot("soft kick", synth::kick(DRUM_RATE, 120, 42, 0.6, 0.0), 0.95,
-                                   52));
+    k.kick =
+        s.add(synth::one_shot("soft kick", synth::kick(DRUM_RATE, 120, 42, 0.6, 0.0), 0.95, 52));
     k.hat = s.add(synth::one_shot("shaker", synth::hat(CYMBAL_RATE, 0.09, noise), 0.7, 24));
     k.clap = s.add(synth::one_shot("far clap", synth::clap(DRUM_RATE, 0.6, noise), 0.8, 26));
     k.snare = k.clap;
@@ -703,16 +691,13 @@ ComposedSong deep_current() {
     k.tom = k.kick;
     const auto soft = saw(8, 2.6);
     const int pad_maj = s.add(synth::looped(
-        "deep pad major",
-        synth::periodic(MID_CYCLE, 256, spread(soft, {0, 4, 7, 12, 19}, {-8, 8})), 2, 0, 1,
-        0.95, 48));
+        "deep pad major", synth::periodic(MID_CYCLE, 256, spread(soft, {0, 4, 7, 12, 19}, {-8, 8})),
+        2, 0, 1, 0.95, 48));
     const int pad_min = s.add(synth::looped(
-        "deep pad minor",
-        synth::periodic(MID_CYCLE, 256, spread(soft, {0, 3, 7, 12, 19}, {-8, 8})), 2, 0, 1,
-        0.95, 48));
-    const int sub = s.add(synth::looped("sub", synth::periodic(BASS_CYCLE, 1,
-                                                               {{1, 1}, {2, 0.25}, {3, 0.08}}),
-                                        64, 0, 1, 0.95, 28));
+        "deep pad minor", synth::periodic(MID_CYCLE, 256, spread(soft, {0, 3, 7, 12, 19}, {-8, 8})),
+        2, 0, 1, 0.95, 48));
+    const int sub = s.add(synth::looped(
+        "sub", synth::periodic(BASS_CYCLE, 1, {{1, 1}, {2, 0.25}, {3, 0.08}}), 64, 0, 1, 0.95, 28));
     const int bell = s.add(synth::one_shot(
         "glass bell",
         synth::decaying(MID_CYCLE, 16000, {{1, 1}, {2, 0.4}, {3, 0.25}, {4.2, 0.2}, {5.4, 0.12}},
@@ -799,17 +784,15 @@ ComposedSong deep_current() {
         bells(p, bells1);
         compose::effect(p, 63, 1, 0x0B, 0x01);
     });
-    return s.finish({uint8_t(intro), uint8_t(calm), uint8_t(bells_a), uint8_t(bells_b),
-                     uint8_t(deep), uint8_t(calm), uint8_t(bells_b), uint8_t(bells_a),
-                     uint8_t(deep), uint8_t(last)},
-                    1);
+    return s.finish(
+        {uint8_t(intro), uint8_t(calm), uint8_t(bells_a), uint8_t(bells_b), uint8_t(deep),
+         uint8_t(calm), uint8_t(bells_b), uint8_t(bells_a), uint8_t(deep), uint8_t(last)},
+        1);
 }
-
 
 // ---- F5: Funk Engine. Funk, 100 BPM, E minor: slap bass, retriggered drums, cut notes. ----
 ComposedSong funk_engine() {
-    Song s("Funk Engine", 0.92, 100, "E minor",
-           {0x1, 0x2, 0xB, 0xC, 0xD, 0xE9, 0xEC, 0xED, 0xF});
+    Song s("Funk Engine", 0.92, 100, "E minor", {0x1, 0x2, 0xB, 0xC, 0xD, 0xE9, 0xEC, 0xED, 0xF});
     Kit k = standard_kit(s, 0x5F5F, 56, 210, 0.2);
     std::vector<Partial> slap;
     std::vector<double> slap_decay;
@@ -819,13 +802,13 @@ ComposedSong funk_engine() {
     }
     const int bass_s = s.add(synth::one_shot(
         "slap bass", synth::decaying(BASS_CYCLE, 7000, slap, slap_decay), 0.95, 56));
-    const int chop_min = s.add(synth::one_shot("chop m7", synth::stab(MID_CYCLE, 3000,
-                                                                      {0, 3, 7, 10}), 0.9, 52));
-    const int chop_dom = s.add(synth::one_shot("chop 7", synth::stab(MID_CYCLE, 3000,
-                                                                     {0, 4, 7, 10}), 0.9, 52));
+    const int chop_min =
+        s.add(synth::one_shot("chop m7", synth::stab(MID_CYCLE, 3000, {0, 3, 7, 10}), 0.9, 52));
+    const int chop_dom =
+        s.add(synth::one_shot("chop 7", synth::stab(MID_CYCLE, 3000, {0, 4, 7, 10}), 0.9, 52));
     const int horn = s.add(synth::looped(
-        "horn", synth::periodic(LEAD_CYCLE, 128, join(saw(7, 7, -4), saw(7, 7, 4, 0.3), 1.0)),
-        120, 400, 1.25, 0.95, 44));
+        "horn", synth::periodic(LEAD_CYCLE, 128, join(saw(7, 7, -4), saw(7, 7, 4, 0.3), 1.0)), 120,
+        400, 1.25, 0.95, 44));
 
     const Bars vamp = {min("E-"), min("E-"), maj("A-"), maj("A-")};
     const Bars bridge = {maj("G-"), maj("A-"), min("E-"), min("E-")};
@@ -842,8 +825,8 @@ ComposedSong funk_engine() {
         for (int b = 0; b < 4; ++b)
             for (int i = 0; i < 16; ++i)
                 if (rhythm[i] == 'x')
-                    p.at(b * 16 + i, 4) = hit(bars[b].minor ? chop_min : chop_dom,
-                                              bars[b].root + 12, 0x0E, 0xC2);
+                    p.at(b * 16 + i, 4) =
+                        hit(bars[b].minor ? chop_min : chop_dom, bars[b].root + 12, 0x0E, 0xC2);
     };
     auto band = [&](Pattern& p, const Bars& bars) {
         lane(p, 0, KICKS, k.kicks());
@@ -903,11 +886,11 @@ ComposedSong funk_engine() {
         horns(p, riff_b);
         compose::effect(p, 63, 7, 0x0B, 0x01);
     });
-    return s.finish({uint8_t(intro), uint8_t(groove_a), uint8_t(horns_a), uint8_t(horns_a),
-                     uint8_t(horns_b), uint8_t(groove_a), uint8_t(break_p), uint8_t(horns_a),
-                     uint8_t(horns_b), uint8_t(horns_b), uint8_t(break_p), uint8_t(groove_a),
-                     uint8_t(horns_a), uint8_t(last)},
-                    1);
+    return s.finish(
+        {uint8_t(intro), uint8_t(groove_a), uint8_t(horns_a), uint8_t(horns_a), uint8_t(horns_b),
+         uint8_t(groove_a), uint8_t(break_p), uint8_t(horns_a), uint8_t(horns_b), uint8_t(horns_b),
+         uint8_t(break_p), uint8_t(groove_a), uint8_t(horns_a), uint8_t(last)},
+        1);
 }
 
 // ---- F6: Rain on Glass. Melancholic, 90 BPM, F major: piano-like lead, delayed echoes. ----
@@ -916,10 +899,10 @@ ComposedSong rain_on_glass() {
            {0x3, 0x4, 0x9, 0xA, 0xB, 0xC, 0xEA, 0xEB, 0xED, 0xF});
     synth::Noise noise(0x6A6A);
     Kit k;
-    k.kick = s.add(synth::one_shot("soft kick", synth::kick(DRUM_RATE, 140, 48, 0.4, 0.05), 0.95,
-                                   50));
-    k.snare = s.add(synth::one_shot("rim", synth::snare(DRUM_RATE, 420, 0.12, 0.4, noise), 0.9,
-                                    34));
+    k.kick =
+        s.add(synth::one_shot("soft kick", synth::kick(DRUM_RATE, 140, 48, 0.4, 0.05), 0.95, 50));
+    k.snare =
+        s.add(synth::one_shot("rim", synth::snare(DRUM_RATE, 420, 0.12, 0.4, noise), 0.9, 34));
     k.hat = s.add(synth::one_shot("brush", synth::hat(CYMBAL_RATE, 0.12, noise), 0.6, 22));
     k.open_hat = k.hat;
     k.clap = k.snare;
@@ -954,21 +937,20 @@ ComposedSong rain_on_glass() {
             soft_decay.push_back(6000.0 / h);
         }
     }
-    const int piano_s = s.add(synth::one_shot(
-        "piano", synth::decaying(MID_CYCLE, 14000, piano, piano_decay), 0.95, 62));
-    const int echo_s = s.add(synth::one_shot(
-        "piano echo", synth::decaying(MID_CYCLE, 9000, soft, soft_decay), 0.9, 36));
+    const int piano_s = s.add(
+        synth::one_shot("piano", synth::decaying(MID_CYCLE, 14000, piano, piano_decay), 0.95, 62));
+    const int echo_s = s.add(
+        synth::one_shot("piano echo", synth::decaying(MID_CYCLE, 9000, soft, soft_decay), 0.9, 36));
     const auto strings = saw(7, 2.0);
     const int str_maj = s.add(synth::looped(
-        "strings major", synth::periodic(MID_CYCLE, 128, spread(strings, {0, 4, 7}, {-9, 9})), 2,
-        0, 1, 0.95, 40));
+        "strings major", synth::periodic(MID_CYCLE, 128, spread(strings, {0, 4, 7}, {-9, 9})), 2, 0,
+        1, 0.95, 40));
     const int str_min = s.add(synth::looped(
-        "strings minor", synth::periodic(MID_CYCLE, 128, spread(strings, {0, 3, 7}, {-9, 9})), 2,
-        0, 1, 0.95, 40));
-    const int bass_s = s.add(synth::looped("round bass", synth::periodic(BASS_CYCLE, 1,
-                                                                         {{1, 1}, {2, 0.35},
-                                                                          {3, 0.15}, {4, 0.05}}),
-                                           32, 0, 1, 0.95, 28));
+        "strings minor", synth::periodic(MID_CYCLE, 128, spread(strings, {0, 3, 7}, {-9, 9})), 2, 0,
+        1, 0.95, 40));
+    const int bass_s = s.add(synth::looped(
+        "round bass", synth::periodic(BASS_CYCLE, 1, {{1, 1}, {2, 0.35}, {3, 0.15}, {4, 0.05}}), 32,
+        0, 1, 0.95, 28));
 
     const Bars a = {maj("F-"), min("A-"), min("D-"), maj("A#")};
     const Bars b = {min("G-"), maj("C-"), maj("F-"), maj("F-")};
@@ -1007,8 +989,7 @@ ComposedSong rain_on_glass() {
     };
     auto rain_fall = [&](Pattern& p) {
         static constexpr uint8_t OFFSETS[4] = {0x00, 0x20, 0x40, 0x10};
-        for (int bar = 0; bar < 4; ++bar)
-            p.at(bar * 16, 2) = hit(rain_s, 12, 0x09, OFFSETS[bar]);
+        for (int bar = 0; bar < 4; ++bar) p.at(bar * 16, 2) = hit(rain_s, 12, 0x09, OFFSETS[bar]);
     };
     auto drums = [&](Pattern& p) {
         lane(p, 0, "x.........x.....", k.kicks());
@@ -1083,17 +1064,15 @@ ComposedSong last_transmission() {
     Song s("Last Transmission", 0.94, 135, "B minor",
            {0x1, 0x2, 0x3, 0x5, 0x9, 0xB, 0xC, 0xD, 0xE9, 0xF});
     Kit k = standard_kit(s, 0x7E7E, 48, 200, 0.25);
-    const int bass_s = s.add(synth::looped("rolling bass", synth::periodic(BASS_CYCLE, 1,
-                                                                           saw(40, 7)), 8, 700,
-                                           2.0, 0.95, 44));
-    const int stab_min = s.add(synth::one_shot("stab minor", synth::stab(MID_CYCLE, 16384,
-                                                                         {0, 3, 7, 12}), 0.9, 44));
-    const int stab_maj = s.add(synth::one_shot("stab major", synth::stab(MID_CYCLE, 16384,
-                                                                         {0, 4, 7, 12}), 0.9, 44));
+    const int bass_s = s.add(synth::looped(
+        "rolling bass", synth::periodic(BASS_CYCLE, 1, saw(40, 7)), 8, 700, 2.0, 0.95, 44));
+    const int stab_min =
+        s.add(synth::one_shot("stab minor", synth::stab(MID_CYCLE, 16384, {0, 3, 7, 12}), 0.9, 44));
+    const int stab_maj =
+        s.add(synth::one_shot("stab major", synth::stab(MID_CYCLE, 16384, {0, 4, 7, 12}), 0.9, 44));
     const int lead_s = s.add(synth::looped(
-        "glide lead",
-        synth::periodic(LEAD_CYCLE, 256, join(saw(7, 6, -8), saw(7, 6, 8, 0.4), 1.0)), 20, 0, 1,
-        0.95, 50));
+        "glide lead", synth::periodic(LEAD_CYCLE, 256, join(saw(7, 6, -8), saw(7, 6, 8, 0.4), 1.0)),
+        20, 0, 1, 0.95, 50));
 
     const Bars prog = {min("B-"), min("B-"), maj("G-"), maj("A-")};
     const Bars lift = {maj("G-"), maj("A-"), min("F#"), min("B-")};
@@ -1177,12 +1156,12 @@ ComposedSong last_transmission() {
         glide(p, lead2);
         compose::effect(p, 63, 7, 0x0B, 0x01);
     });
-    return s.finish({uint8_t(intro), uint8_t(groove_a), uint8_t(lead_a), uint8_t(lead_b),
-                     uint8_t(groove_a), uint8_t(breakdown), uint8_t(fill), uint8_t(drop),
-                     uint8_t(lead_b), uint8_t(lead_a), uint8_t(lead_b), uint8_t(breakdown),
-                     uint8_t(fill), uint8_t(drop), uint8_t(lead_a), uint8_t(groove_a),
-                     uint8_t(last)},
-                    1);
+    return s.finish(
+        {uint8_t(intro), uint8_t(groove_a), uint8_t(lead_a), uint8_t(lead_b), uint8_t(groove_a),
+         uint8_t(breakdown), uint8_t(fill), uint8_t(drop), uint8_t(lead_b), uint8_t(lead_a),
+         uint8_t(lead_b), uint8_t(breakdown), uint8_t(fill), uint8_t(drop), uint8_t(lead_a),
+         uint8_t(groove_a), uint8_t(last)},
+        1);
 }
 
 }  // namespace
@@ -1205,9 +1184,9 @@ std::vector<uint8_t> compose_song_file() {
     for (int i = 0; i < music::SONG_COUNT; ++i) {
         std::vector<uint8_t> bytes = write_module(compose_song(i).module);
         if (file.size() > music::SONG_OFFSETS[i])
-            throw std::length_error("song " + std::to_string(i) + " runs into song " +
-                                    std::to_string(i + 1) + " by " +
-                                    std::to_string(file.size() - music::SONG_OFFSETS[i]) + " bytes");
+            throw std::length_error(
+                "song " + std::to_string(i) + " runs into song " + std::to_string(i + 1) + " by " +
+                std::to_string(file.size() - music::SONG_OFFSETS[i]) + " bytes");
         file.resize(music::SONG_OFFSETS[i], 0);
         file.insert(file.end(), bytes.begin(), bytes.end());
     }

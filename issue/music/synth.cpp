@@ -64,10 +64,8 @@ Sample looped(const std::string& name, const Wave& loop, int attack, int decay, 
     Wave w(attack + decay + length);
     for (int t = 0; t < static_cast<int>(w.size()); ++t) {
         double env = 1.0;
-        if (t < attack)
-            env = peak * t / attack;
-        else if (t < attack + decay)
-            env = peak + (1.0 - peak) * (t - attack) / decay;
+        if (t < attack) env = peak * t / attack;
+        else if (t < attack + decay) env = peak + (1.0 - peak) * (t - attack) / decay;
         w[t] = loop[t % length] * env;
     }
     Sample s;

@@ -26,10 +26,10 @@ private:
 };
 
 struct Partial {
-    double harmonic;         // multiple of the fundamental
+    double harmonic;  // multiple of the fundamental
     double amplitude;
     double detune_cents = 0;
-    double phase = 0;        // in cycles
+    double phase = 0;  // in cycles
 };
 
 // `cycles` cycles of a waveform of cycle_length samples. Each partial is tuned to a whole number

@@ -12,7 +12,8 @@ namespace {
 
 struct Screen {
     explicit Screen(uint16_t granularity, uint16_t step)
-        : t(platform::parse_machine_profile("granularity=" + std::to_string(granularity))), d(*t.pc) {
+        : t(platform::parse_machine_profile("granularity=" + std::to_string(granularity))),
+          d(*t.pc) {
         d.window_step = step;
         t.pc->vbe_set_mode(0x101);
     }

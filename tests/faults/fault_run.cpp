@@ -10,7 +10,7 @@ namespace faults {
 const char* const WALK =
     "frames 10\nkey space\nframes 150\n"
     "button left down\nframes 4\nbutton left up\nframes 250\n"  // the first article
-    "key esc\nframes 150\n"                                       // back to the menu
+    "key esc\nframes 150\n"                                     // back to the menu
     "mouse 8 0\nframes 6\nbutton left down\nframes 4\nbutton left up\nframes 100\n"
     "key esc\nframes 150\n"  // the sender entry left; the menu again
     "key esc\nframes 100\n";
@@ -24,7 +24,8 @@ const char* const VOTE =
 
 Issue::Issue() {
     for (const std::string& name : DATA_FILES) {
-        std::filesystem::copy_file(std::filesystem::path(KORVANE_DATA_DIR) / name, dir.path() / name);
+        std::filesystem::copy_file(std::filesystem::path(KORVANE_DATA_DIR) / name,
+                                   dir.path() / name);
     }
 }
 
@@ -69,7 +70,9 @@ class ClosingHost : public host::HeadlessHost {
 public:
     ClosingHost(const std::string& script, const std::filesystem::path& dir, uint64_t close_at,
                 Outcome& outcome)
-        : HeadlessHost(host::parse_script(script), dir, ""), close_at_(close_at), outcome_(outcome) {}
+        : HeadlessHost(host::parse_script(script), dir, ""),
+          close_at_(close_at),
+          outcome_(outcome) {}
 
     void retrace(platform::Pc& pc) override {
         ++outcome_.frames;
@@ -82,7 +85,8 @@ public:
 
     void finish(platform::Pc& pc, int exit_code) override {
         outcome_.mode = pc.video_mode();
-        outcome_.text = screen_characters(pc.text_memory(), pc.text_rows() * platform::TEXT_COLUMNS);
+        outcome_.text =
+            screen_characters(pc.text_memory(), pc.text_rows() * platform::TEXT_COLUMNS);
         for (int c = 0; c < 3; ++c) outcome_.dac_250[c] = pc.dac()[3 * 250 + c];
         HeadlessHost::finish(pc, exit_code);
     }

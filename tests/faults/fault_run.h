@@ -18,11 +18,11 @@ inline const std::vector<std::string> DATA_FILES = {"kor001.dat", "kor002.dat", 
 // What a run left behind: how it ended and the screen it ended on.
 struct Outcome {
     int exit_code = -1;
-    std::string console;        // what the program printed on the DOS console
-    uint64_t frames = 0;        // retraces the run lasted
-    bool closed = false;        // the window was closed by the host
+    std::string console;  // what the program printed on the DOS console
+    uint64_t frames = 0;  // retraces the run lasted
+    bool closed = false;  // the window was closed by the host
     platform::VideoMode mode = platform::VideoMode::text;
-    std::string text;           // the characters of the text screen, 80 a row
+    std::string text;                  // the characters of the text screen, 80 a row
     std::array<uint8_t, 3> dac_250{};  // a colour that tells the reader from the menu
 };
 
@@ -46,7 +46,8 @@ void scramble(const Issue& issue, const std::string& name, uint32_t from, uint32
 
 // Runs the magazine in dir with the headless host and the script; when close_at is not 0 the
 // window is closed at that retrace, as the window host does on a close.
-Outcome run_issue(const std::filesystem::path& dir, const std::string& script, uint64_t close_at = 0);
+Outcome run_issue(const std::filesystem::path& dir, const std::string& script,
+                  uint64_t close_at = 0);
 
 // Intro, the first article, back to the menu, the vote item (which the Esc left in the key
 // buffer by the reader ends at once), the sender entry left with Esc, then Esc in the menu.

@@ -14,8 +14,10 @@ using faults::Damage;
 using faults::Issue;
 using faults::Outcome;
 
-const std::string NOT_FOUND = "\n\nKOR005.DAT not found!!!!\nPlease start Korvane in its own directory....\n\n";
-const std::string TOO_SHORT = "\n\nKOR005.DAT is damaged (too short)!!!!\nPlease copy Korvane again....\n\n";
+const std::string NOT_FOUND =
+    "\n\nKOR005.DAT not found!!!!\nPlease start Korvane in its own directory....\n\n";
+const std::string TOO_SHORT =
+    "\n\nKOR005.DAT is damaged (too short)!!!!\nPlease copy Korvane again....\n\n";
 
 // The characters of a stored 80x50 text screen, as Outcome::text has them.
 std::string screen_text(const uint8_t* screen) {
@@ -34,7 +36,12 @@ uint64_t undamaged_walk_frames() {
 
 // ---- the five data files: missing, empty, short by one byte, random bytes ----
 
-enum class Seen { whole_walk, walk_end_screen_is_intro, startup_message_not_found, startup_message_too_short };
+enum class Seen {
+    whole_walk,
+    walk_end_screen_is_intro,
+    startup_message_not_found,
+    startup_message_too_short
+};
 
 struct FileRow {
     const char* file;
@@ -121,8 +128,9 @@ TEST_P(DamagedSong, ItsKeyPlaysItAndTheRunGoesOn) {
     const std::string key = "f" + std::to_string(song + 1);
     // F1 again after the damaged song: a healthy song follows a damaged one.
     const Outcome out = faults::run_issue(
-        issue.dir.path(), "frames 10\nkey space\nframes 150\ndown " + key + "\nframes 4\nup " + key +
-                              "\nframes 600\ndown f1\nframes 4\nup f1\nframes 60\nkey esc\nframes 100\n");
+        issue.dir.path(),
+        "frames 10\nkey space\nframes 150\ndown " + key + "\nframes 4\nup " + key +
+            "\nframes 600\ndown f1\nframes 4\nup f1\nframes 60\nkey esc\nframes 100\n");
     EXPECT_EQ(0, out.exit_code);
     EXPECT_LT(out.frames, 10u + 1 + 150 + 4 + 600 + 4 + 60 + 1 + 100);
 }
@@ -170,12 +178,13 @@ TEST_P(WindowClosed, TheRunEndsWithCodeZeroOnThatScreen) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, WindowClosed,
-    testing::Values(CloseRow{"intro", faults::WALK, 8}, CloseRow{"menu", faults::WALK, 150},
-                    CloseRow{"reader", faults::WALK, 390}, CloseRow{"vote_form", faults::VOTE, 275},
-                    CloseRow{"sender_entry", faults::VOTE, 290},
-                    CloseRow{"end_screen", faults::WALK, 850}),
-    [](const auto& info) { return std::string(info.param.screen); });
+INSTANTIATE_TEST_SUITE_P(Faults, WindowClosed,
+                         testing::Values(CloseRow{"intro", faults::WALK, 8},
+                                         CloseRow{"menu", faults::WALK, 150},
+                                         CloseRow{"reader", faults::WALK, 390},
+                                         CloseRow{"vote_form", faults::VOTE, 275},
+                                         CloseRow{"sender_entry", faults::VOTE, 290},
+                                         CloseRow{"end_screen", faults::WALK, 850}),
+                         [](const auto& info) { return std::string(info.param.screen); });
 
 }  // namespace

@@ -3,8 +3,8 @@
 // with exit code 128 + the signal, also while a text screen stays up after the program has
 // ended, and the sound file the run writes is complete; a run killed outright still leaves a
 // header that is at most a second of sound behind.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -107,10 +107,13 @@ TEST(WindowHost, WithoutSoundItRunsSilentAndAStopSignalEndsItWith128PlusTheSigna
         int status = 0;
         EXPECT_EQ(0, waitpid(child, &status, WNOHANG)) << "the screen did not stay up";
         EXPECT_EQ(128 + row.signal, end_with(child, row.signal));
-        std::string expected = "magazine: no audio device (Audio subsystem is not initialized); running silent\n";
+        std::string expected =
+            "magazine: no audio device (Audio subsystem is not initialized); running silent\n";
         if (*row.missing) {
-            expected += "magazine: the issue's files (kor001.dat .. kor005.dat) were looked for in " +
-                        issue.dir.path().string() + "; to name the folder that holds them, set MAGAZINE_ISSUE=DIR\n";
+            expected +=
+                "magazine: the issue's files (kor001.dat .. kor005.dat) were looked for in " +
+                issue.dir.path().string() +
+                "; to name the folder that holds them, set MAGAZINE_ISSUE=DIR\n";
         }
         EXPECT_EQ(expected, read_text(issue.dir.path() / "stderr.txt"));
     }
@@ -123,10 +126,12 @@ TEST(HeadlessHost, AStopSignalEndsTheRunWith128PlusTheSignalAndACompleteSoundFil
         const pid_t child = start_magazine(issue.dir.path(), HostKind::headless);
         ASSERT_GT(child, 0);
         EXPECT_TRUE(wait_for_size(issue.dir.path() / "sound.wav", 4096));
-        EXPECT_EQ(128 + signal, end_with(child, signal)) << read_text(issue.dir.path() / "stderr.txt");
-        const test_support::WavLayout wav = test_support::read_wav_layout(issue.dir.path() / "sound.wav");
-        EXPECT_TRUE(wav.complete()) << wav.file_size << " bytes, the header says " << wav.data_size << " at "
-                                    << wav.data_offset;
+        EXPECT_EQ(128 + signal, end_with(child, signal))
+            << read_text(issue.dir.path() / "stderr.txt");
+        const test_support::WavLayout wav =
+            test_support::read_wav_layout(issue.dir.path() / "sound.wav");
+        EXPECT_TRUE(wav.complete()) << wav.file_size << " bytes, the header says " << wav.data_size
+                                    << " at " << wav.data_offset;
         EXPECT_EQ("", read_text(issue.dir.path() / "stderr.txt"));
     }
 }
@@ -138,7 +143,8 @@ TEST(HeadlessHost, TheSoundFilesHeaderKeepsUpWhileTheRunGoes) {
     ASSERT_GT(child, 0);
     EXPECT_TRUE(wait_for_size(issue.dir.path() / "sound.wav", 3 * SECOND));
     EXPECT_EQ(-1, end_with(child, SIGKILL));
-    const test_support::WavLayout wav = test_support::read_wav_layout(issue.dir.path() / "sound.wav");
+    const test_support::WavLayout wav =
+        test_support::read_wav_layout(issue.dir.path() / "sound.wav");
     ASSERT_TRUE(wav.readable);
     EXPECT_GE(wav.data_size, 2 * SECOND);
     // A frame's samples more than a second: the header is brought up to date after the write

@@ -8,10 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <sys/stat.h>
 
 #include "host/headless/headless_host.h"
 #include "shell/magazine.h"
@@ -99,19 +99,22 @@ class ReadOnlyDirectory {
 public:
     explicit ReadOnlyDirectory(const std::filesystem::path& dir) : dir_(dir) {
         if (geteuid() != 0) {
-            std::filesystem::permissions(dir, std::filesystem::perms::owner_write |
-                                                  std::filesystem::perms::group_write |
-                                                  std::filesystem::perms::others_write,
+            std::filesystem::permissions(dir,
+                                         std::filesystem::perms::owner_write |
+                                             std::filesystem::perms::group_write |
+                                             std::filesystem::perms::others_write,
                                          std::filesystem::perm_options::remove);
             ok_ = true;
             return;
         }
         mounted_ = mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) == 0;
-        ok_ = mounted_ && mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+        ok_ = mounted_ &&
+              mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
     }
     ~ReadOnlyDirectory() {
         if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
-        std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
+        std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add);
     }
     bool ok() const { return ok_; }
 
@@ -148,8 +151,10 @@ TEST(VoteFile, AFailedWriteKeepsTheOlderFileAndTheRunGoesOn) {
         const char* file;
         const std::vector<uint8_t>& older;
     };
-    for (const Row& row : {Row{"read-only directory", VOTE_FILE, OLDER_VOTE}, Row{"full disk", VOTE_FILE, OLDER_VOTE},
-                           Row{"read-only vote file", VOTE_FILE, OLDER_VOTE}, Row{"a link at the name", VOTE_FILE, OLDER_VOTE},
+    for (const Row& row : {Row{"read-only directory", VOTE_FILE, OLDER_VOTE},
+                           Row{"full disk", VOTE_FILE, OLDER_VOTE},
+                           Row{"read-only vote file", VOTE_FILE, OLDER_VOTE},
+                           Row{"a link at the name", VOTE_FILE, OLDER_VOTE},
                            Row{"a name cut short", "test.sh", SHELL_SCRIPT}}) {
         SCOPED_TRACE(row.what);
         const std::string what = row.what;
@@ -174,10 +179,12 @@ TEST(VoteFile, AFailedWriteKeepsTheOlderFileAndTheRunGoesOn) {
             FileSizeLimit full(4096, false);
             out = faults::run_issue(issue.dir.path(), faults::VOTE);
         } else {
-            out = faults::run_issue(issue.dir.path(), what == "a name cut short" ? CUT_SHORT : faults::VOTE);
+            out = faults::run_issue(issue.dir.path(),
+                                    what == "a name cut short" ? CUT_SHORT : faults::VOTE);
         }
         EXPECT_EQ(0, out.exit_code);
-        EXPECT_EQ(what == "a name cut short" ? frames_of_a_cut_short_run : frames_of_a_good_run, out.frames);
+        EXPECT_EQ(what == "a name cut short" ? frames_of_a_cut_short_run : frames_of_a_good_run,
+                  out.frames);
         EXPECT_EQ(row.older, issue.dir.read(row.file));
         EXPECT_EQ(mode, mode_of(file));
         EXPECT_EQ(before, file_names(issue.dir.path()));
@@ -205,9 +212,9 @@ TEST(VoteFile, AFileSizeLimitFailsTheSaveWithoutEndingTheRun) {
     issue.dir.write(VOTE_FILE, OLDER_VOTE);
     const std::vector<std::string> before = file_names(issue.dir.path());
     const int status = in_child([&] {
-        FileSizeLimit limit(4000, true);
-        return faults::run_issue(issue.dir.path(), faults::VOTE).exit_code;
-    }).status;
+                           FileSizeLimit limit(4000, true);
+                           return faults::run_issue(issue.dir.path(), faults::VOTE).exit_code;
+                       }).status;
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(0, WEXITSTATUS(status));
     EXPECT_EQ(OLDER_VOTE, issue.dir.read(VOTE_FILE));
@@ -235,7 +242,8 @@ TEST(VoteFile, KilledDuringTheWriteTheOlderFileSurvivesWhole) {
     const auto [child, status] = in_child([&] {
         FileSizeLimit dies(4000, true);
         KilledByTheLimit h(host::parse_script(faults::VOTE), issue.dir.path(), "");
-        test_support::run_with_host(&shell::run_magazine, h, issue.dir.path(), {}, {"ULTRASND=240,3,3,5,5"});
+        test_support::run_with_host(&shell::run_magazine, h, issue.dir.path(), {},
+                                    {"ULTRASND=240,3,3,5,5"});
         return 0;  // not reached when the write kills the run
     });
     ASSERT_TRUE(WIFSIGNALED(status)) << "the run was not cut off";
@@ -244,8 +252,8 @@ TEST(VoteFile, KilledDuringTheWriteTheOlderFileSurvivesWhole) {
     const std::vector<std::string> left = file_names(issue.dir.path());
     ASSERT_EQ(before.size() + 1, left.size());
     EXPECT_NE(left.end(), std::find_if(left.begin(), left.end(), [&](const std::string& name) {
-        return name.rfind(".MYVOTE.vts.tmp" + std::to_string(child) + "-", 0) == 0;
-    }));
+                  return name.rfind(".MYVOTE.vts.tmp" + std::to_string(child) + "-", 0) == 0;
+              }));
     EXPECT_EQ(0, faults::run_issue(issue.dir.path(), faults::VOTE).exit_code);
     EXPECT_EQ(before, file_names(issue.dir.path()));
     EXPECT_EQ(voting::VOTE_FILE_BYTES, issue.dir.read(VOTE_FILE).size());

@@ -31,8 +31,9 @@ struct Result {
 
 // Runs the magazine program as a user would, in dir, with extra environment settings.
 Result run_magazine(const std::filesystem::path& dir, const std::string& settings) {
-    const std::string cmd = "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " + settings + " '" +
-                            KORVANE_BUILD_DIR + "/shell/magazine' >/dev/null 2>err.txt";
+    const std::string cmd = "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " +
+                            settings + " '" + KORVANE_BUILD_DIR +
+                            "/shell/magazine' >/dev/null 2>err.txt";
     const int status = std::system(cmd.c_str());
     std::ifstream in(dir / "err.txt");
     std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -62,8 +63,8 @@ std::string read_text(const std::filesystem::path& path) {
 }  // namespace
 
 TEST(Script, BadLinesAreNamed) {
-    const char* bad[] = {"frames x", "key nosuchkey", "mouse 1", "button middle down", "jump", "shot a/b",
-                         "type \x01"};
+    const char* bad[] = {"frames x", "key nosuchkey", "mouse 1",  "button middle down",
+                         "jump",     "shot a/b",      "type \x01"};
     for (const char* line : bad) {
         try {
             host::parse_script(std::string("frames 1\n") + line + "\n");
@@ -72,7 +73,8 @@ TEST(Script, BadLinesAreNamed) {
             EXPECT_NE(std::string::npos, std::string(e.what()).find("line 2")) << line;
         }
     }
-    auto ok = host::parse_script("# comment\nframes 3\ntype Hi!\nkey f7\nmouse -3 4\nclick\nshot a\n");
+    auto ok =
+        host::parse_script("# comment\nframes 3\ntype Hi!\nkey f7\nmouse -3 4\nclick\nshot a\n");
     EXPECT_EQ(8u, ok.size());  // "Hi!" is three taps
 }
 
@@ -113,7 +115,8 @@ TEST(Program, AnEndedScriptEndsTheRunWithCodeThree) {
     test_support::TempDir dir;
     std::ofstream(dir.path() / "s.txt") << "frames 2\n";
     dir.write("kor005.dat", std::vector<uint8_t>(372736));
-    auto r = run_magazine(dir.path(), "MAGAZINE_HOST=headless MAGAZINE_SCRIPT=s.txt MAGAZINE_MACHINE=mouse=0");
+    auto r = run_magazine(dir.path(),
+                          "MAGAZINE_HOST=headless MAGAZINE_SCRIPT=s.txt MAGAZINE_MACHINE=mouse=0");
     EXPECT_EQ(0, r.code);  // a failed check ends the program itself, with its own code
     r = run_magazine(dir.path(), "MAGAZINE_HOST=headless MAGAZINE_SCRIPT=s.txt");
     EXPECT_EQ(3, r.code);
@@ -208,13 +211,15 @@ TEST(KeyMap, WindowKeysBecomeTheKeyboardsSetOneCodes) {
         uint8_t make;
         bool extended;
     } cases[] = {
-        {SDL_SCANCODE_ESCAPE, 0x01, false}, {SDL_SCANCODE_A, 0x1E, false},     {SDL_SCANCODE_Z, 0x2C, false},
-        {SDL_SCANCODE_1, 0x02, false},      {SDL_SCANCODE_0, 0x0B, false},     {SDL_SCANCODE_F1, 0x3B, false},
-        {SDL_SCANCODE_F10, 0x44, false},    {SDL_SCANCODE_F11, 0x57, false},   {SDL_SCANCODE_F12, 0x58, false},
-        {SDL_SCANCODE_RETURN, 0x1C, false}, {SDL_SCANCODE_KP_ENTER, 0x1C, true}, {SDL_SCANCODE_RCTRL, 0x1D, true},
-        {SDL_SCANCODE_KP_7, 0x47, false},   {SDL_SCANCODE_HOME, 0x47, true},   {SDL_SCANCODE_DELETE, 0x53, true},
-        {SDL_SCANCODE_NONUSBACKSLASH, 0x56, false},
-        {SDL_SCANCODE_F13, 0, false},       {SDL_SCANCODE_PRINTSCREEN, 0, false},
+        {SDL_SCANCODE_ESCAPE, 0x01, false},  {SDL_SCANCODE_A, 0x1E, false},
+        {SDL_SCANCODE_Z, 0x2C, false},       {SDL_SCANCODE_1, 0x02, false},
+        {SDL_SCANCODE_0, 0x0B, false},       {SDL_SCANCODE_F1, 0x3B, false},
+        {SDL_SCANCODE_F10, 0x44, false},     {SDL_SCANCODE_F11, 0x57, false},
+        {SDL_SCANCODE_F12, 0x58, false},     {SDL_SCANCODE_RETURN, 0x1C, false},
+        {SDL_SCANCODE_KP_ENTER, 0x1C, true}, {SDL_SCANCODE_RCTRL, 0x1D, true},
+        {SDL_SCANCODE_KP_7, 0x47, false},    {SDL_SCANCODE_HOME, 0x47, true},
+        {SDL_SCANCODE_DELETE, 0x53, true},   {SDL_SCANCODE_NONUSBACKSLASH, 0x56, false},
+        {SDL_SCANCODE_F13, 0, false},        {SDL_SCANCODE_PRINTSCREEN, 0, false},
     };
     for (const Case& c : cases) {
         const platform::KeyCode code = host::set1_code(c.key);
@@ -228,7 +233,8 @@ TEST(KeyMap, WindowKeysBecomeTheKeyboardsSetOneCodes) {
         const platform::KeyCode code = host::set1_code(static_cast<SDL_Scancode>(sc));
         if (code.make == 0) continue;
         ++mapped;
-        EXPECT_TRUE(seen.insert({code.make, code.extended}).second) << SDL_GetScancodeName(static_cast<SDL_Scancode>(sc));
+        EXPECT_TRUE(seen.insert({code.make, code.extended}).second)
+            << SDL_GetScancodeName(static_cast<SDL_Scancode>(sc));
     }
     EXPECT_EQ(100, mapped);
     EXPECT_EQ(0, host::set1_code(static_cast<SDL_Scancode>(SDL_NUM_SCANCODES)).make);
@@ -353,11 +359,14 @@ TEST(WindowHost, ShotsAndRecordingsAreNewFilesAndClosingTheWindowCompletesTheRec
         if (entry.path().extension() == ".wav") recordings.push_back(name);
     }
     ASSERT_EQ(2u, shots.size()) << said;
-    for (const std::string& shot : shots) EXPECT_NE(std::string::npos, said.find("test: screenshot " + shot + "\n")) << said;
+    for (const std::string& shot : shots)
+        EXPECT_NE(std::string::npos, said.find("test: screenshot " + shot + "\n")) << said;
     ASSERT_EQ(1u, recordings.size()) << said;
-    EXPECT_NE(std::string::npos, said.find("test: recording the sound to " + recordings[0] + "\n")) << said;
+    EXPECT_NE(std::string::npos, said.find("test: recording the sound to " + recordings[0] + "\n"))
+        << said;
     EXPECT_NE(std::string::npos, said.find("test: recording stopped\n")) << said;
     const test_support::WavLayout wav = test_support::read_wav_layout(recordings[0]);
-    EXPECT_TRUE(wav.complete()) << wav.file_size << " bytes, the header says " << wav.data_size << " at " << wav.data_offset;
+    EXPECT_TRUE(wav.complete()) << wav.file_size << " bytes, the header says " << wav.data_size
+                                << " at " << wav.data_offset;
     EXPECT_GT(wav.data_size, 0u);
 }

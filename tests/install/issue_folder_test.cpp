@@ -54,9 +54,10 @@ TEST(IssueFolder, AFolderWithSomeOfTheFilesIsNotTheIssueOneInCapitalsIs) {
     test_support::TempDir t;
     const fs::path start = t.path() / "start";
     fs::create_directories(start);
-    put_issue(start, 4);                            // kor005.dat missing
+    put_issue(start, 4);                             // kor005.dat missing
     put_issue(t.path() / "data", 5, "KOR00%d.DAT");  // an issue copied from a DOS disk
-    const host::IssueFolder found = host::find_issue_folder(start, nullptr, t.path() / "bin/magazine");
+    const host::IssueFolder found =
+        host::find_issue_folder(start, nullptr, t.path() / "bin/magazine");
     EXPECT_EQ(found.folder, t.path() / "data");
 }
 
@@ -81,7 +82,8 @@ TEST(IssueFolder, TheLineSaysWhereItLookedAndHowToNameAFolder) {
               "magazine: the issue's files (kor001.dat .. kor005.dat) were looked for in /home/me, "
               "/opt/k/data and /opt/k/share/korvane; to name the folder that holds them, set "
               "MAGAZINE_ISSUE=DIR");
-    for (const char* name : {"kor001.dat", "KOR005.DAT", "Kor003.Dat"}) EXPECT_TRUE(host::is_issue_file(name)) << name;
+    for (const char* name : {"kor001.dat", "KOR005.DAT", "Kor003.Dat"})
+        EXPECT_TRUE(host::is_issue_file(name)) << name;
     for (const char* name : {"kor000.dat", "kor006.dat", "testgfx.lbm", "kor001.da", "xkor001.dat"})
         EXPECT_FALSE(host::is_issue_file(name)) << name;
 }

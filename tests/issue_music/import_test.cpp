@@ -66,7 +66,8 @@ TEST(Import, TheMagazineLoadsTheWidenedPatternsAsTheyAre) {
     ASSERT_EQ(music::LOAD_OK, song.load("kor004.dat"));
     const music::Music& m = song.music();
     ASSERT_EQ(2, m.song.pattern_count);
-    EXPECT_EQ(0, std::memcmp(m.song.patterns, r.module.data() + music::MODULE_HEADER_BYTES, 2 * 2048));
+    EXPECT_EQ(0,
+              std::memcmp(m.song.patterns, r.module.data() + music::MODULE_HEADER_BYTES, 2 * 2048));
     EXPECT_EQ(1200, m.song.samples[0].length);
     EXPECT_EQ(6, m.song.samples[1].length);
     EXPECT_EQ(80, m.song.samples[4].length);
@@ -136,7 +137,8 @@ TEST(Import, NamesEachEffectThePlayerCannotDoOnceWithItsCells) {
         {{{0, 0, 0xE, 0xF1}}, "effect EF (invert loop)"},
         {{{0, 0, 0x8, 0x80}, {0, 0, 0xE, 0x81}}, "effect 8 (panning)"},
         {{{0, 0, 0xE, 0x01}}, "effect E0 (filter)"},
-        {{{0, 0, 0xE, 0xC0}, {0, 0, 0xE, 0xC3}}, "effect EC0 (note cut at once) appears in 1 cell;"},
+        {{{0, 0, 0xE, 0xC0}, {0, 0, 0xE, 0xC3}},
+         "effect EC0 (note cut at once) appears in 1 cell;"},
         {{{0, 0, 0xF, 0x00}}, "effect F00 (stop)"},
         {{{0, 0, 0x9, 0x10}, {0, 0, 0x9, 0x00}}, "effect 900 (offset again) appears in 1 cell;"},
         {{{0, 0, 0xF, 0x7E}, {0, 0, 0xF, 0x7E}},
@@ -146,7 +148,8 @@ TEST(Import, NamesEachEffectThePlayerCannotDoOnceWithItsCells) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
         FourChannel m = plain();
-        for (size_t row = 0; row < c.cells.size(); ++row) m.at(1, static_cast<int>(row), 1) = c.cells[row];
+        for (size_t row = 0; row < c.cells.size(); ++row)
+            m.at(1, static_cast<int>(row), 1) = c.cells[row];
         const ImportResult r = import_module(m.bytes());
         EXPECT_TRUE(has_note(r, c.note)) << testing::PrintToString(r.notes);
         EXPECT_FALSE(has_note(r, "plays fully"));
@@ -159,8 +162,9 @@ TEST(Import, NamesEachEffectThePlayerCannotDoOnceWithItsCells) {
                            {0, 0, 0xE, 0x30}, {0, 0, 0xE, 0x40}, {0, 0, 0xE, 0xF0}};
     for (int row = 0; row < 9; ++row) m.at(0, row, 2) = played[row];
     const ImportResult r = import_module(m.bytes());
-    EXPECT_EQ(std::vector<std::string>{"the song plays fully: the player does every effect it uses"},
-              r.notes);
+    EXPECT_EQ(
+        std::vector<std::string>{"the song plays fully: the player does every effect it uses"},
+        r.notes);
 }
 
 // Plays an imported module's rows the way the importer's flow reads them, as the cells of
@@ -212,7 +216,8 @@ void expect_the_magazine_reads(const ImportResult& r, const std::vector<std::vec
             if (steers_the_song(c)) c = {c.sample, c.period, 0, 0};
             cells.push_back(c);
         }
-        const size_t at = k < heard.size() ? k : loops_to + (k - heard.size()) % (heard.size() - loops_to);
+        const size_t at =
+            k < heard.size() ? k : loops_to + (k - heard.size()) % (heard.size() - loops_to);
         ASSERT_EQ(heard[at], cells) << "row " << k;
     }
 }
@@ -229,7 +234,8 @@ TEST(Import, WritesOutPatternDelaysAndLoopsInTheTrackersOrder) {
     m.at(1, 20, 1) = {0, 0, 0xE, 0xE1};
     m.at(1, 30, 0).effect = 0xB, m.at(1, 30, 0).param = 2;
     const ImportResult r = import_module(m.bytes());
-    EXPECT_TRUE(has_note(r, "2 pattern delays and 1 pattern loop written out as the rows they play"));
+    EXPECT_TRUE(
+        has_note(r, "2 pattern delays and 1 pattern loop written out as the rows they play"));
     EXPECT_TRUE(has_note(r, "plays fully"));
     const ModuleFile out = wide(r);
     // The delayed row: its notes once, then its volume slide alone.
@@ -270,14 +276,15 @@ TEST(Import, WrittenOutSongsPlayTheOriginalsRows) {
             uint8_t param = static_cast<uint8_t>(next(256));
             if (effect == 0xE) param = static_cast<uint8_t>((next(2) ? 0x60 : 0xE0) | next(4));
             if (effect == 0xB) param = static_cast<uint8_t>(next(8));
-            m.at(static_cast<int>(next(2)), static_cast<int>(next(64)), static_cast<int>(next(4))) =
-                {0, 0, effect, param};
+            m.at(static_cast<int>(next(2)), static_cast<int>(next(64)),
+                 static_cast<int>(next(4))) = {0, 0, effect, param};
         }
         const std::vector<uint8_t> bytes = m.bytes();
         const ImportResult r = import_module(bytes);
         if (!has_note(r, "written out as the rows they play")) continue;
         ++written;
-        const ModuleFile original = read_module_file(bytes.data(), bytes.size(), 4, SlotRule::standard);
+        const ModuleFile original =
+            read_module_file(bytes.data(), bytes.size(), 4, SlotRule::standard);
         int loops_to = 0;
         const auto heard = rows_heard(original, &loops_to);
         expect_the_magazine_reads(r, heard, loops_to);
@@ -308,12 +315,15 @@ TEST(Import, KeepsDelaysAndLoopsThatDoNotFitAsTheyAre) {
     // written out are 120, more than the player's 100. 128 positions of one pattern with a delay
     // play 128 x 65 rows before the song starts over, more than 128 positions can hold.
     const Case cases[] = {
-        {65, 65, "65 pattern delays left as they are, as written out they would take more than 128 "
-                 "order positions; the player ignores them"},
-        {60, 60, "60 pattern delays left as they are, as written out they would take 120 patterns (240 KB"},
-        {1, 128, "1 pattern delay left as it is, as written out it would take more than 128 order "
-                 "positions (the song plays more than 8192 rows before it comes round again); the "
-                 "player ignores it, so the song runs ahead of its author's timing"}};
+        {65, 65,
+         "65 pattern delays left as they are, as written out they would take more than 128 "
+         "order positions; the player ignores them"},
+        {60, 60,
+         "60 pattern delays left as they are, as written out they would take 120 patterns (240 KB"},
+        {1, 128,
+         "1 pattern delay left as it is, as written out it would take more than 128 order "
+         "positions (the song plays more than 8192 rows before it comes round again); the "
+         "player ignores it, so the song runs ahead of its author's timing"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
         FourChannel m;
@@ -326,7 +336,8 @@ TEST(Import, KeepsDelaysAndLoopsThatDoNotFitAsTheyAre) {
             m.at(p, 0, 1) = {1, 428, 0xC, static_cast<uint8_t>(p)};
             m.at(p, 63, 0) = {1, music::PERIOD_TABLE[0][p % 36], 0xC, static_cast<uint8_t>(p)};
         }
-        for (int pos = 0; pos < c.positions; ++pos) m.orders.push_back(static_cast<uint8_t>(pos % c.patterns));
+        for (int pos = 0; pos < c.positions; ++pos)
+            m.orders.push_back(static_cast<uint8_t>(pos % c.patterns));
         const ImportResult r = import_module(m.bytes());
         EXPECT_TRUE(has_note(r, c.note)) << testing::PrintToString(r.notes);
         // That note is the delays' only one.
@@ -353,15 +364,18 @@ TEST(Import, NamesDelaysAndLoopsInOneNote) {
     };
     const Case cases[] = {
         {{{0, 0, 0xE, 0xE2}}, "1 pattern delay written out as the rows it plays: the song has"},
-        {{{0, 0, 0xE, 0x60}, {0, 0, 0xE, 0x61}}, "1 pattern loop written out as the rows it plays:"},
-        {{{0, 0, 0xE, 0xE2}, {0, 0, 0xE, 0xE1}}, "2 pattern delays written out as the rows they play:"},
+        {{{0, 0, 0xE, 0x60}, {0, 0, 0xE, 0x61}},
+         "1 pattern loop written out as the rows it plays:"},
+        {{{0, 0, 0xE, 0xE2}, {0, 0, 0xE, 0xE1}},
+         "2 pattern delays written out as the rows they play:"},
         {{{0, 0, 0xE, 0xE2}, {0, 0, 0xE, 0x61}},
          "1 pattern delay and 1 pattern loop written out as the rows they play:"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
         FourChannel m = plain();
-        for (size_t row = 0; row < c.cells.size(); ++row) m.at(0, static_cast<int>(row), 2) = c.cells[row];
+        for (size_t row = 0; row < c.cells.size(); ++row)
+            m.at(0, static_cast<int>(row), 2) = c.cells[row];
         const ImportResult r = import_module(m.bytes());
         EXPECT_TRUE(has_note(r, c.note)) << testing::PrintToString(r.notes);
         EXPECT_EQ(2u, r.notes.size()) << testing::PrintToString(r.notes);
@@ -374,9 +388,10 @@ TEST(Import, SaysWhatIsHeardOfJumpsPastTheEndAndSubSongs) {
     m.orders = {0, 1, 0, 1, 1};
     m.at(1, 5, 3) = {0, 0, 0xB, 0x00};  // positions 2.. are a song of their own
     const ImportResult r = import_module(m.bytes());
-    EXPECT_TRUE(has_note(r, "order positions 2..4 are never reached from the start (in a "
-                            "tracker, a sub-song of their own): the magazine plays positions 0, "
-                            "1 and then again from position 0"))
+    EXPECT_TRUE(has_note(r,
+                         "order positions 2..4 are never reached from the start (in a "
+                         "tracker, a sub-song of their own): the magazine plays positions 0, "
+                         "1 and then again from position 0"))
         << testing::PrintToString(r.notes);
     FourChannel past = plain();
     past.restart = 1;
@@ -393,8 +408,7 @@ TEST(Import, RefusesWhatThePlayerCannotPlay) {
         const char* message;
     };
     const Case cases[] = {
-        {"long sample", [](FourChannel& m) { m.sample(7, 32768); },
-         "sample 7 is 65536 bytes long"},
+        {"long sample", [](FourChannel& m) { m.sample(7, 32768); }, "sample 7 is 65536 bytes long"},
         {"short loud sample", [](FourChannel& m) { m.sample(8, 2); },
          "sample 8 is only 2 words long and not silent"},
         {"too many patterns",
@@ -404,11 +418,20 @@ TEST(Import, RefusesWhatThePlayerCannotPlay) {
          },
          "plays 101 patterns"},
         {"eight channels", [](FourChannel& m) { m.signature = "8CHN"; }, "signature is '8CHN'"},
-        {"high note", [](FourChannel& m) { m.patterns[0][9] = {1, 57, 0, 0}; },
+        {"high note",
+         [](FourChannel& m) {
+             m.patterns[0][9] = {1, 57, 0, 0};
+         },
          "pattern 0 row 2 channel 1 has a note of period 57"},
-        {"low note", [](FourChannel& m) { m.patterns[1][0] = {1, 1712, 0, 0}; },
+        {"low note",
+         [](FourChannel& m) {
+             m.patterns[1][0] = {1, 1712, 0, 0};
+         },
          "period 1712"},
-        {"sample 32", [](FourChannel& m) { m.patterns[0][3] = {32, 428, 0, 0}; },
+        {"sample 32",
+         [](FourChannel& m) {
+             m.patterns[0][3] = {32, 428, 0, 0};
+         },
          "names sample 32"},
         {"finetune", [](FourChannel& m) { m.slots[0].finetune = 16; }, "finetune byte 16"},
     };

@@ -62,8 +62,7 @@ TEST(Compose, NoteLinesAndLanes) {
     Pattern drums;
     compose::lane(drums, 0, "x.. .", {{'x', compose::hit(1, 24)}}, 8, 20);
     for (int row = 0; row < music::ROWS_PER_PATTERN; ++row)
-        EXPECT_EQ(row >= 8 && row < 20 && (row - 8) % 4 == 0, drums.at(row, 0).sample == 1)
-            << row;
+        EXPECT_EQ(row >= 8 && row < 20 && (row - 8) % 4 == 0, drums.at(row, 0).sample == 1) << row;
 }
 
 }  // namespace

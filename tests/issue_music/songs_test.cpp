@@ -34,12 +34,12 @@ const std::vector<ComposedSong>& songs() {
 
 size_t room_of(int i) {
     return i + 1 < music::SONG_COUNT ? music::SONG_OFFSETS[i + 1] - music::SONG_OFFSETS[i]
-                              : song_file().size() - music::SONG_OFFSETS[i];
+                                     : song_file().size() - music::SONG_OFFSETS[i];
 }
 
 ModuleFile parsed(int i) {
-    return read_module_file(song_file().data() + music::SONG_OFFSETS[i], room_of(i), music::CHANNEL_COUNT,
-                            SlotRule::player);
+    return read_module_file(song_file().data() + music::SONG_OFFSETS[i], room_of(i),
+                            music::CHANNEL_COUNT, SlotRule::player);
 }
 
 // The effect codes of the patterns the order list plays.
@@ -65,7 +65,8 @@ TEST(Songs, SitAtTheProgramsOffsetsWithinTheirRoom) {
         // Header, patterns and the stored sample bytes make up the whole module.
         size_t sample_bytes = 0;
         for (const auto& s : f.slots) sample_bytes += s.data.size();
-        EXPECT_EQ(f.total_bytes, music::MODULE_HEADER_BYTES + f.pattern_count * 2048u + sample_bytes);
+        EXPECT_EQ(f.total_bytes,
+                  music::MODULE_HEADER_BYTES + f.pattern_count * 2048u + sample_bytes);
         EXPECT_EQ(f.total_bytes, write_module(songs()[i].module).size());
         // Well inside the room before the next song, and nothing but zeros after it.
         if (i + 1 < music::SONG_COUNT) {
@@ -140,7 +141,7 @@ TEST(Songs, UseTheEffectsTheySayAndTogetherAllThePlayerActsOn) {
         EXPECT_EQ(said, effects_played(parsed(i)));
         all.insert(said.begin(), said.end());
     }
-    const std::set<int> acted_on = {0x0, 0x1, 0x2, 0x3, 0x4, 0x5, 0x6, 0x9, 0xA, 0xB,
+    const std::set<int> acted_on = {0x0, 0x1, 0x2,  0x3,  0x4,  0x5,  0x6,  0x9,  0xA,  0xB,
                                     0xC, 0xD, 0xE1, 0xE2, 0xE9, 0xEA, 0xEB, 0xEC, 0xED, 0xF};
     EXPECT_EQ(acted_on, all);
 }
@@ -204,8 +205,7 @@ TEST(Songs, NoClippingAndEvenLoudnessThroughTheSoundChip) {
         EngineRun r(i);
         music::start_playback(r.m);
         std::vector<int16_t> pcm(2 * 60 * platform::AUDIO_RATE);
-        for (size_t at = 0; at < pcm.size(); at += 2 * 480)
-            r.offline.render(pcm.data() + at, 480);
+        for (size_t at = 0; at < pcm.size(); at += 2 * 480) r.offline.render(pcm.data() + at, 480);
         double peak = 0, sum = 0;
         for (int16_t v : pcm) {
             peak = std::max(peak, std::fabs(v / 32768.0));

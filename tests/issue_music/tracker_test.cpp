@@ -104,7 +104,8 @@ std::vector<double> pitches(std::vector<double> cycles) {
 
 // The level in 10 ms steps from a start.
 std::vector<double> envelope(const Sound& s, double from, double seconds) {
-    const size_t step = static_cast<size_t>(s.rate / 100), first = static_cast<size_t>(from * s.rate);
+    const size_t step = static_cast<size_t>(s.rate / 100),
+                 first = static_cast<size_t>(from * s.rate);
     std::vector<double> out;
     for (size_t at = first; out.size() < seconds * 100 && at + step <= s.mono.size(); at += step) {
         double sum = 0;
@@ -148,15 +149,17 @@ void expect_played_as_in_the_tracker(const FourChannel& m) {
     const std::vector<uint8_t> original = m.bytes();
     dir.write("orig.mod", original);
     dir.write("import.mod", import_module(original).module);
-    const auto path = [&](const std::string& file) { return "'" + (dir.path() / file).string() + "'"; };
+    const auto path = [&](const std::string& file) {
+        return "'" + (dir.path() / file).string() + "'";
+    };
     const std::string tracker = std::string(OPENMPT) + " --render --force -q --output-type wav " +
                                 path("orig.mod") + " > /dev/null 2>&1";
     ASSERT_EQ(0, std::system(tracker.c_str()));
     const Sound theirs = read_wav(dir.path() / "orig.mod.wav");
     const double seconds = theirs.mono.size() / theirs.rate;
     const std::string magazine = std::string(KORVANE_BUILD_DIR) + "/tools/songrender -f " +
-                                 path("import.mod") + " -t " + std::to_string(seconds + 0.5) +
-                                 " " + path("ours.wav") + " 2>&1";
+                                 path("import.mod") + " -t " + std::to_string(seconds + 0.5) + " " +
+                                 path("ours.wav") + " 2>&1";
     ASSERT_EQ(0, std::system(magazine.c_str()));
     const Sound ours = read_wav(dir.path() / "ours.wav");
 

@@ -289,7 +289,7 @@ TEST(Tables, PeriodsNotesAndVibrato) {
     EXPECT_EQ(music::PERIOD_TABLE[13][17], 338);
     EXPECT_EQ(music::PERIOD_TABLE[7][35], 108);
     EXPECT_EQ(music::PERIOD_TABLE[8][0], 907);
-    const std::pair<int, int> notes[] = {{856, 0}, {809, 0}, {808, 1}, {763, 1}, {762, 2},
+    const std::pair<int, int> notes[] = {{856, 0}, {809, 0},  {808, 1},  {763, 1},  {762, 2},
                                          {721, 2}, {121, 33}, {120, 34}, {114, 34}, {113, 35},
                                          {0, 35},  {857, 0},  {907, 0}};
     for (auto [period, note] : notes) EXPECT_EQ(music::note_index(period), note) << period;

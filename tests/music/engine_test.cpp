@@ -87,11 +87,11 @@ TEST(Engine, TakesOverCellsAsTheRowStepSays) {
     looped.loop_start_words = 100;
     looped.loop_length_words = 150;
     w.sample(2, 800).volume = 64;
-    w.cell(0, 0, 0, 1, 428);           // a note with a looping sample
-    w.cell(0, 1, 0, 0, 214, 3, 0);     // tone portamento: the note only sets the target
-    w.cell(0, 2, 0, 1, 0, 0x0C, 20);   // the same sample, no note: volume back, no restart
-    w.cell(0, 3, 0, 2, 214, 3, 0);     // a new sample under tone portamento
-    w.cell(0, 4, 0, 40, 0);            // a sample number beyond the 31 slots: no sample
+    w.cell(0, 0, 0, 1, 428);          // a note with a looping sample
+    w.cell(0, 1, 0, 0, 214, 3, 0);    // tone portamento: the note only sets the target
+    w.cell(0, 2, 0, 1, 0, 0x0C, 20);  // the same sample, no note: volume back, no restart
+    w.cell(0, 3, 0, 2, 214, 3, 0);    // a new sample under tone portamento
+    w.cell(0, 4, 0, 40, 0);           // a sample number beyond the 31 slots: no sample
     r.load(w);
     const auto t = r.step_ticks(5 * SPEED);
 

@@ -64,11 +64,11 @@ TEST(Loader, ClipsLoopsToTheSample) {
         uint16_t start_words, length_words;
         uint16_t loop_start, loop_length;
     } cases[] = {
-        {400, 200, 800, 200},     // 800 + 400 passes 1000 bytes: 200 left
-        {100, 200, 200, 400},     // inside: as stored
-        {0, 1, 0, 2},             // "no loop" stays as stored
-        {600, 10, 1200, 0},       // starting past the end: no loop
-        {0x8010, 100, 32, 200},   // the doubled words are kept in 16 bits
+        {400, 200, 800, 200},    // 800 + 400 passes 1000 bytes: 200 left
+        {100, 200, 200, 400},    // inside: as stored
+        {0, 1, 0, 2},            // "no loop" stays as stored
+        {600, 10, 1200, 0},      // starting past the end: no loop
+        {0x8010, 100, 32, 200},  // the doubled words are kept in 16 bits
         {100, 0x8064, 200, 200},
     };
     for (const Case& c : cases) {
@@ -154,7 +154,7 @@ TEST(Loader, WithoutMemoryHoldsNoneAndStillSetsThePans) {
 }
 
 TEST(Loader, DataOutsideTheLoadersRangeIsCutNotOverrun) {
-    {   // a sample word of 32768 (65536 bytes): 65534 bytes kept, the next sample found whole
+    {  // a sample word of 32768 (65536 bytes): 65534 bytes kept, the next sample found whole
         MusicRig r;
         ModuleWriter w;
         w.sample(1, 65536, 3);
@@ -164,7 +164,7 @@ TEST(Loader, DataOutsideTheLoadersRangeIsCutNotOverrun) {
         EXPECT_EQ(r.m.song.samples[1].dram_start, 65535u);
         EXPECT_EQ(dram_range(r, 65535, 300), w.samples[1].data);
     }
-    {   // samples past 1 MB of card memory: cut at the end of it, later ones empty
+    {  // samples past 1 MB of card memory: cut at the end of it, later ones empty
         MusicRig r;
         ModuleWriter w;
         for (int n = 1; n <= 18; ++n) w.sample(n, 65534, static_cast<uint8_t>(n));
@@ -175,7 +175,7 @@ TEST(Loader, DataOutsideTheLoadersRangeIsCutNotOverrun) {
         EXPECT_EQ(s[17].length, 0);
         EXPECT_EQ(r.m.card.dram_next, 1u << 20);
     }
-    {   // an order entry of 255 asks for 256 patterns: more than memory holds
+    {  // an order entry of 255 asks for 256 patterns: more than memory holds
         MusicRig r;
         ModuleWriter w;
         w.orders[5] = 255;
@@ -186,7 +186,7 @@ TEST(Loader, DataOutsideTheLoadersRangeIsCutNotOverrun) {
         EXPECT_EQ(r.m.song.pattern_count, 256);
         EXPECT_EQ(r.m.song.status, music::LOAD_NO_MEMORY);
     }
-    {   // a file that ends early, and an offset past its end: loaded from what is there
+    {  // a file that ends early, and an offset past its end: loaded from what is there
         MusicRig r;
         ModuleWriter w;
         w.cell(0, 0, 0, 1, 428);
@@ -197,8 +197,8 @@ TEST(Loader, DataOutsideTheLoadersRangeIsCutNotOverrun) {
         music::load_song(r.m, "kor004.dat", 0);
         EXPECT_EQ(r.m.song.status, music::LOAD_OK);
         EXPECT_EQ(r.m.song.samples[0].length, 1000);
-        EXPECT_EQ(dram_range(r, 0, 400), std::vector<uint8_t>(w.samples[0].data.begin(),
-                                                              w.samples[0].data.begin() + 400));
+        EXPECT_EQ(dram_range(r, 0, 400),
+                  std::vector<uint8_t>(w.samples[0].data.begin(), w.samples[0].data.begin() + 400));
         music::free_song(r.m);
         music::load_song(r.m, "kor004.dat", 5000000);
         EXPECT_EQ(r.m.song.status, music::LOAD_OK);  // the previous header is read again

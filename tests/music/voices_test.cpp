@@ -58,9 +58,12 @@ TEST(Voices, ANewNoteWithANewSampleIsPlacedThenStartedInPassTwo) {
     VoiceRig r;
     r.m.channels[0] = playing(2, 1, 1001);
     r.m.channels[0].trigger = music::TRIGGER_NOTE;
-    const Events expected =
-        join({{"00=03", "delay"}, address(0x0A, 1001), {"delay"}, address(0x04, 1501),
-              address(0x02, 1201), {"00=03", "0D=03", "09=DF80", "01=0114", "00=08", "delay"}});
+    const Events expected = join({{"00=03", "delay"},
+                                  address(0x0A, 1001),
+                                  {"delay"},
+                                  address(0x04, 1501),
+                                  address(0x02, 1201),
+                                  {"00=03", "0D=03", "09=DF80", "01=0114", "00=08", "delay"}});
     EXPECT_EQ(r.update(), expected);
     EXPECT_EQ(r.rec->voice_events(5, r.from), QUIET);
     for (const ChannelState& ch : r.m.channels) {
@@ -75,7 +78,8 @@ TEST(Voices, ANewNoteWithTheSameSampleKeepsTheEndAndLoopOnTheCard) {
     r.m.channels[0].trigger = music::TRIGGER_NOTE;
     r.m.channels[0].sample_offset = 0x100;
     r.m.channels[0].voice_mode = 0;
-    const Events expected = join({{"00=03", "delay"}, address(0x0A, 1001 + 0x100),
+    const Events expected = join({{"00=03", "delay"},
+                                  address(0x0A, 1001 + 0x100),
                                   {"delay", "0D=03", "09=DF80", "01=0114", "00=00", "delay"}});
     EXPECT_EQ(r.update(), expected);
 }
@@ -120,9 +124,9 @@ TEST(Voices, ANewSampleWithoutANoteGoesOnAtTheSamePlace) {
         uint16_t end_offset, sample_offset;
         uint32_t continues_at;
     } cases[] = {
-        {4000, 0, 3000},      // byte 3000 of the old sample
-        {2000, 0, 1999},      // kept inside the new sample
-        {4000, 0x100, 0x100}, // an offset of the same row wins
+        {4000, 0, 3000},       // byte 3000 of the old sample
+        {2000, 0, 1999},       // kept inside the new sample
+        {4000, 0x100, 0x100},  // an offset of the same row wins
     };
     for (const Case& c : cases) {
         VoiceRig r;
@@ -137,10 +141,11 @@ TEST(Voices, ANewSampleWithoutANoteGoesOnAtTheSamePlace) {
         const uint32_t voice_at = 500 + 3000;
         r.rec->reads[{0, 0x8A}] = static_cast<uint16_t>(voice_at >> 7);
         r.rec->reads[{0, 0x8B}] = static_cast<uint16_t>((voice_at & 0x7F) << 9 | 0x1FF);
-        const Events expected =
-            join({address(0x0A, 5000 + c.continues_at), {"delay"},
-                  address(0x04, 5000 + c.end_offset), address(0x02, 5000),
-                  {"00=00", "delay", "0D=03", "09=DF80", "01=0114"}});
+        const Events expected = join({address(0x0A, 5000 + c.continues_at),
+                                      {"delay"},
+                                      address(0x04, 5000 + c.end_offset),
+                                      address(0x02, 5000),
+                                      {"00=00", "delay", "0D=03", "09=DF80", "01=0114"}});
         EXPECT_EQ(r.update(), expected) << c.end_offset << " " << c.sample_offset;
     }
 }

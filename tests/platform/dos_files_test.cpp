@@ -85,7 +85,6 @@ TEST(Files, ShortReadAndSeek) {
     EXPECT_FALSE(t.pc->open_file("missing.dat", 2));
 }
 
-
 // A link planted at the name the temporary file had before (dot, name, ".tmp", process id) is
 // neither followed nor replaced: the file it points to stays as it was.
 TEST(Files, APlantedLinkIsNeverWrittenThrough) {
@@ -116,7 +115,8 @@ TEST(Files, OnlyAWritableFileOfTheSameSizeIsReplaced) {
         {"private, same size", OLD, 0600, false, false, true},
         {"group-readable, same size", OLD, 0640, false, false, true},
         {"read-only", OLD, 0444, false, false, false},
-        {"another size (a name cut short)", std::vector<uint8_t>(OLD.size() + 1, 'o'), 0644, false, false, false},
+        {"another size (a name cut short)", std::vector<uint8_t>(OLD.size() + 1, 'o'), 0644, false,
+         false, false},
         {"a link to an outside file", OLD, 0644, true, false, false},
         {"a folder", {}, 0755, false, true, false},
         {"nothing", {}, 0, false, false, true},
@@ -162,8 +162,10 @@ TEST(Files, StaleTemporaryFilesAreRemovedAtTheNextSave) {
     TestPc t;
     const std::string ended = std::to_string(ended_process());
     const std::string running = std::to_string(getppid());
-    const std::vector<std::string> stale = {".a.vts.tmp" + ended + "-0123abcd", ".a.vts.tmp" + ended};
-    const std::vector<std::string> kept = {".a.vts.tmp" + running + "-0123abcd", ".b.vts.tmp" + ended + "-0123abcd",
+    const std::vector<std::string> stale = {".a.vts.tmp" + ended + "-0123abcd",
+                                            ".a.vts.tmp" + ended};
+    const std::vector<std::string> kept = {".a.vts.tmp" + running + "-0123abcd",
+                                           ".b.vts.tmp" + ended + "-0123abcd",
                                            ".a.vts.tmp" + ended + "-notours", "a.vts.tmp" + ended};
     for (const auto& name : stale) t.dir.write(name, OLD);
     for (const auto& name : kept) t.dir.write(name, OLD);

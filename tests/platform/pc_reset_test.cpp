@@ -48,7 +48,8 @@ std::vector<uint8_t> observe(Pc& pc) {
     value(pc.ems_present());
     value(pc.ems_free_pages());
     value(pc.ems_page_frame());
-    for (uint8_t page = 0; page < 4; ++page) put(pc.ems_physical_page(page), platform::EMS_PAGE_BYTES);
+    for (uint8_t page = 0; page < 4; ++page)
+        put(pc.ems_physical_page(page), platform::EMS_PAGE_BYTES);
     const platform::MouseState mouse = pc.mouse_get_state();
     value(mouse.buttons);
     value(mouse.x);

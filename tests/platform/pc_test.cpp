@@ -145,7 +145,9 @@ TEST(Mouse, RangesAndPosition) {
 TEST(Files, TheHostHearsOfAFileOnceItIsInPlace) {
     struct SavingHost : test_support::TestHost {
         std::vector<std::filesystem::path> saved;
-        void file_saved(platform::Pc&, const std::filesystem::path& path) override { saved.push_back(path); }
+        void file_saved(platform::Pc&, const std::filesystem::path& path) override {
+            saved.push_back(path);
+        }
     } host;
     test_support::TempDir dir;
     dir.write("old.dat", {1});
@@ -173,9 +175,9 @@ TEST(Video, Mode13hLoadsTheVgaDefaultColours) {
         int index;
         uint8_t red, green, blue;
     } entries[] = {
-        {6, 42, 21, 0},   {20, 14, 14, 14}, {31, 63, 63, 63}, {33, 16, 0, 63}, {39, 63, 0, 16},
-        {55, 0, 16, 63},  {61, 63, 31, 55}, {82, 54, 45, 63}, {104, 0, 0, 28},  {227, 15, 11, 16},
-        {233, 16, 12, 11}, {247, 11, 12, 16}, {248, 0, 0, 0},  {255, 0, 0, 0},
+        {6, 42, 21, 0},    {20, 14, 14, 14},  {31, 63, 63, 63}, {33, 16, 0, 63}, {39, 63, 0, 16},
+        {55, 0, 16, 63},   {61, 63, 31, 55},  {82, 54, 45, 63}, {104, 0, 0, 28}, {227, 15, 11, 16},
+        {233, 16, 12, 11}, {247, 11, 12, 16}, {248, 0, 0, 0},   {255, 0, 0, 0},
     };
     for (const Entry& e : entries) {
         const auto& dac = t.pc->dac();

@@ -13,7 +13,8 @@ bool all_zero(const platform::ZeroedMemory& m) {
 // Sizes of less than a page, of whole pages, and of pages and a part; every byte written, then
 // cleared, then written again (a cleared page can be used as before).
 TEST(ZeroedMemory, ReadsAsZerosNewAndAfterEveryClear) {
-    for (size_t size : {size_t{1}, size_t{100}, size_t{4096}, size_t{65536}, size_t{1 << 20} + 17}) {
+    for (size_t size :
+         {size_t{1}, size_t{100}, size_t{4096}, size_t{65536}, size_t{1 << 20} + 17}) {
         platform::ZeroedMemory m(size);
         ASSERT_EQ(size, m.size());
         EXPECT_TRUE(all_zero(m)) << size;

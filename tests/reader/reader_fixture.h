@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/screen_cache.h"
 #include "reader/glyph_sheet.h"
 #include "reader/page_renderer.h"
 #include "reader/reader_state.h"
-#include "display/screen_cache.h"
 #include "tests/support/test_pc.h"
 
 namespace reader_test {
@@ -71,7 +71,9 @@ inline void draw_picture_flat(Flat& flat, const std::vector<uint8_t>& picture, i
 // is granularity_kb.
 struct ReaderPc {
     explicit ReaderPc(uint16_t granularity_kb = 64)
-        : test_pc(profile(granularity_kb)), screen(*test_pc.pc), reader_data(std::make_unique<reader::ReaderData>()) {
+        : test_pc(profile(granularity_kb)),
+          screen(*test_pc.pc),
+          reader_data(std::make_unique<reader::ReaderData>()) {
         screen.window_step = static_cast<uint16_t>(64 / granularity_kb);
         pc().vbe_set_mode(0x101);
     }

@@ -38,7 +38,9 @@ struct MenuFixture {
         }
     }
     // An action at the retrace before pass n (0-based) of the first run reads the mouse.
-    void at_pass(int n, std::function<void(platform::Pc&)> f) { actions[MENU_START + 2 * n + 1] = std::move(f); }
+    void at_pass(int n, std::function<void(platform::Pc&)> f) {
+        actions[MENU_START + 2 * n + 1] = std::move(f);
+    }
     std::array<uint8_t, 3> dac(int i) const {
         return {t.pc->dac()[3 * i], t.pc->dac()[3 * i + 1], t.pc->dac()[3 * i + 2]};
     }
@@ -72,7 +74,8 @@ TEST(ScreenCache, MenuCopyShowsTheMenuPictureOnEveryCall) {
     for (int call = 0; call < 2; ++call) {
         display::copy_menu_screen(f.mag->display, f.mag->cache);
         const uint8_t* video = pc.video_memory();
-        for (uint32_t i = 306560; i < 307200; ++i) ASSERT_EQ(static_cast<uint8_t>(i * 7 % 251), video[i]);
+        for (uint32_t i = 306560; i < 307200; ++i)
+            ASSERT_EQ(static_cast<uint8_t>(i * 7 % 251), video[i]);
         EXPECT_EQ(0, video[0]);
         EXPECT_EQ(20, f.mag->cache.page);
         std::fill(pc.window(), pc.window() + 100, 0xEE);  // something another screen drew
@@ -137,7 +140,8 @@ TEST(Menu, MovesOneItemPerMovementWithinTheWholeRange) {
         f.mag->menu.saved_mouse_y = 200;
         for (size_t i = 0; i < c.moves.size(); ++i) {
             auto [dx, dy] = c.moves[i];
-            f.at_pass(static_cast<int>(i), [dx, dy](platform::Pc& pc) { pc.mouse_motion(dx, dy * 2); });
+            f.at_pass(static_cast<int>(i),
+                      [dx, dy](platform::Pc& pc) { pc.mouse_motion(dx, dy * 2); });
         }
         EXPECT_FALSE(f.run(MENU_START + 2 * c.moves.size() + 4)) << c.name;
         EXPECT_EQ(c.end, f.mag->menu.highlight_colour) << c.name;
@@ -155,7 +159,7 @@ TEST(Menu, DiagonalMovementTakesOneAxisPerPass) {
     f.at_pass(0, [](platform::Pc& pc) { pc.mouse_motion(4, 4); });
     f.at_pass(1, [&](platform::Pc&) { after_first_pass = f.mag->menu.highlight_colour; });
     EXPECT_FALSE(f.run(MENU_START + 4));
-    EXPECT_EQ(41, after_first_pass);                // the column first
+    EXPECT_EQ(41, after_first_pass);              // the column first
     EXPECT_EQ(42, f.mag->menu.highlight_colour);  // then the row
 }
 
@@ -175,9 +179,10 @@ TEST(Menu, ClickOpensOnlyWithTheLeftButtonAloneAndNoMovement) {
         EXPECT_FALSE(f.run(MENU_START + 8));
         EXPECT_EQ(33, f.mag->menu.highlight_colour);
     }
-    const std::pair<uint8_t, shell::Screen> dispatch[] = {
-        {32, shell::Screen::reader}, {41, shell::Screen::vote_editor},
-        {49, shell::Screen::shut_down}, {48, shell::Screen::reader}};
+    const std::pair<uint8_t, shell::Screen> dispatch[] = {{32, shell::Screen::reader},
+                                                          {41, shell::Screen::vote_editor},
+                                                          {49, shell::Screen::shut_down},
+                                                          {48, shell::Screen::reader}};
     for (auto [colour, screen] : dispatch) {
         MenuFixture f;
         f.mag->menu.highlight_colour = colour;
@@ -243,7 +248,8 @@ TEST(ShutDown, EscAndTheExitItemShowTheSameEndScreen) {
             EXPECT_TRUE(pc.cursor_visible());
             EXPECT_EQ(43, pc.cursor_row());
             EXPECT_EQ(0, pc.cursor_column());
-            const uint8_t* expected = short_file ? shell::intro_text_screen().data() : article_file.data() + 101268;
+            const uint8_t* expected =
+                short_file ? shell::intro_text_screen().data() : article_file.data() + 101268;
             EXPECT_EQ(0, std::memcmp(expected, pc.text_memory(), 8000)) << short_file;
         }
     }

@@ -19,7 +19,9 @@ const char* const FEW_PAGES =
     "'config.sys'....\n\n";
 const char* const NO_MOUSE = "\n\nNo mouse-driver found!!!!\nPlease install one....\n\n";
 
-platform::MachineProfile profile(const std::string& text) { return platform::parse_machine_profile(text); }
+platform::MachineProfile profile(const std::string& text) {
+    return platform::parse_machine_profile(text);
+}
 
 }  // namespace
 
@@ -50,15 +52,17 @@ TEST(StartUp, SixtyFourFreePagesPassAndTheIntroWaitsForTheSpaceBar) {
     TempDir dir;
     dir.write("kor005.dat", std::vector<uint8_t>(372736, 1));
     // Keys other than the space bar change nothing; the run then ends for want of input.
-    auto run = run_headless(&shell::run_magazine, dir.path(), "key a\nkey enter\nframes 5\nshot intro\n",
-                            profile("ems_pages=64 gus=0"));
+    auto run =
+        run_headless(&shell::run_magazine, dir.path(), "key a\nkey enter\nframes 5\nshot intro\n",
+                     profile("ems_pages=64 gus=0"));
     EXPECT_EQ(3, run.exit_code);
     EXPECT_EQ("", run.stdout_text);
     EXPECT_TRUE(dir.exists("intro.txt"));
 }
 
 TEST(StartUp, GranularityTable) {
-    const std::pair<int, int> table[] = {{64, 1}, {32, 2}, {16, 4}, {8, 8}, {4, 16}, {2, 32}, {1, 64}};
+    const std::pair<int, int> table[] = {{64, 1}, {32, 2}, {16, 4}, {8, 8},
+                                         {4, 16}, {2, 32}, {1, 64}};
     for (auto [granularity, step] : table) {
         test_support::TestPc t(profile("gus=0 granularity=" + std::to_string(granularity)));
         t.dir.write("kor005.dat", std::vector<uint8_t>(372736, 1));
@@ -69,6 +73,7 @@ TEST(StartUp, GranularityTable) {
         } catch (const platform::HostStop&) {
         }
         // The menu copy placed windows 0..4: the last position is 4 x WindowStep.
-        EXPECT_EQ(static_cast<uint32_t>(4 * step * granularity * 1024), t.pc->window_base()) << granularity;
+        EXPECT_EQ(static_cast<uint32_t>(4 * step * granularity * 1024), t.pc->window_base())
+            << granularity;
     }
 }

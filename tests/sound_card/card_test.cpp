@@ -34,8 +34,8 @@ TEST(FrequencyTable, SpotValuesAfterInit) {
     music::Music m(*t.pc);
     music::init_card(m, BASE);
     const auto& f = m.card.frequency_table;
-    const std::pair<int, int> spots[] = {{0, 0},      {100, 0},    {107, 0},    {108, 1094},
-                                         {113, 1045}, {214, 552},  {428, 276},  {856, 138},
+    const std::pair<int, int> spots[] = {{0, 0},      {100, 0},   {107, 0},   {108, 1094},
+                                         {113, 1045}, {214, 552}, {428, 276}, {856, 138},
                                          {907, 130},  {908, 130}};
     for (auto [period, word] : spots) EXPECT_EQ(word, f[period]) << "period " << period;
     for (int p = 109; p <= 908; ++p) ASSERT_LE(f[p], f[p - 1]) << "period " << p;
@@ -118,9 +118,9 @@ TEST(CardLayer, AddressConversions) {
 TEST(InitCard, ExactWriteSequence) {
     Recorded r;
     music::init_card(r.m, BASE);
-    std::vector<std::string> want = {"w8 4C 00", "delay",    "w8 4C 01", "delay",   "w8 41 00",
-                                     "w8 45 00", "w8 49 00", "w8 0E D3", "irq",     "r8 41",
-                                     "r8 49",    "r8 8F"};
+    std::vector<std::string> want = {"w8 4C 00", "delay",    "w8 4C 01", "delay",
+                                     "w8 41 00", "w8 45 00", "w8 49 00", "w8 0E D3",
+                                     "irq",      "r8 41",    "r8 49",    "r8 8F"};
     for (int v = 31; v >= 0; --v) {
         char s[16];
         std::snprintf(s, sizeof s, "voice %02X", v);

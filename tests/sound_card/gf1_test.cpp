@@ -48,7 +48,7 @@ TEST(Gf1, PlayOnceStopsAtItsEnd) {
     c.play(5, 0x200, 0x200, 0x200 + 4800, PLAY_ONCE, 1584);
     const auto left = side(c.render(0.4), 0);
     EXPECT_GT(peak(left, 0, 4700), 5000);
-    EXPECT_LE(peak(left, 6000), 50);  // only the high-pass's tail of the last sample
+    EXPECT_LE(peak(left, 6000), 50);     // only the high-pass's tail of the last sample
     EXPECT_EQ(1, c.read8(5, 0x80) & 1);  // the chip set "stopped"
     EXPECT_EQ(music::address_high(0x200 + 4800), c.read16(5, 0x8A));
     EXPECT_EQ(music::address_low(0x200 + 4800), c.read16(5, 0x8B));
@@ -66,8 +66,8 @@ TEST(Gf1, LoopsKeepTheOvershoot) {
     };
     const Case cases[] = {
         {"forward loop", LOOP, 100, [](double d) { return 100 + std::fmod(d, 10.0); }, 0x00},
-        {"backward loop", LOOP | 0x40, 110,
-         [](double d) { return 110 - std::fmod(d, 10.0); }, 0x40},
+        {"backward loop", LOOP | 0x40, 110, [](double d) { return 110 - std::fmod(d, 10.0); },
+         0x40},
         {"bidirectional", LOOP | 0x10, 100,
          [](double d) {
              const double t = std::fmod(d, 20.0);

@@ -71,10 +71,10 @@ public:
 
     uint16_t frequency() {
         switch (below(5)) {
-            case 0: return static_cast<uint16_t>(below(64));        // a sample in many frames
-            case 1: return static_cast<uint16_t>(below(3200));      // up to two samples a frame
+            case 0: return static_cast<uint16_t>(below(64));    // a sample in many frames
+            case 1: return static_cast<uint16_t>(below(3200));  // up to two samples a frame
             case 2: return static_cast<uint16_t>(1584 * (1 + below(4)));  // whole samples a frame
-            case 3: return static_cast<uint16_t>(below(65536));     // anything
+            case 3: return static_cast<uint16_t>(below(65536));           // anything
             default: return static_cast<uint16_t>(65535 - below(16));
         }
     }
@@ -87,8 +87,8 @@ public:
         if (chance(15)) end = start + below(4 << 9);  // a loop of a few samples, or none
         c.address(0x02, start);
         c.address(0x04, end);
-        c.address(0x0A, chance(70) ? start + below(std::max<uint32_t>(end - start, 1) + 1)
-                                   : address());
+        c.address(0x0A,
+                  chance(70) ? start + below(std::max<uint32_t>(end - start, 1) + 1) : address());
         c.reg16(0x09, static_cast<uint16_t>(below(4096) << 4));
         c.reg8(0x0C, static_cast<uint8_t>(below(16)));
         ramp(c);

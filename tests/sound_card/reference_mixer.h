@@ -27,8 +27,8 @@ public:
         std::vector<float> left(frames, 0.0f), right(frames, 0.0f);
         if (state.running)
             for (int v = 0; v < state.active_voices; ++v)
-                mix_voice(state.voices[v], state.active_voices, memory, left.data(),
-                          right.data(), frames);
+                mix_voice(state.voices[v], state.active_voices, memory, left.data(), right.data(),
+                          frames);
         if (!state.running || !state.output_on) {
             state.dc = {};
             std::fill(stereo, stereo + 2 * frames, int16_t{0});

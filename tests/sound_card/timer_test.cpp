@@ -31,8 +31,8 @@ TEST(Timer, InterruptRateFollowsTheDivisor) {
         int calls;
     };
     // 1193182 / divisor interrupts per emulated second; 0 counts as 65536.
-    const Case cases[] = {{1193, 1.0, 1000}, {1193, 10.0, 10001}, {0, 1.0, 18}, {0, 10.0, 182},
-                          {11932, 1.0, 100}};
+    const Case cases[] = {
+        {1193, 1.0, 1000}, {1193, 10.0, 10001}, {0, 1.0, 18}, {0, 10.0, 182}, {11932, 1.0, 100}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.divisor);
         TestPc t;

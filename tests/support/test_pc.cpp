@@ -1,7 +1,7 @@
 #include "tests/support/test_pc.h"
 
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <random>
@@ -28,7 +28,8 @@ TempDir::~TempDir() {
 
 void TempDir::write(const std::string& name, const std::vector<uint8_t>& bytes) const {
     std::ofstream out(path_ / name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<uint8_t> TempDir::read(const std::string& name) const {
@@ -36,7 +37,9 @@ std::vector<uint8_t> TempDir::read(const std::string& name) const {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-bool TempDir::exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
+bool TempDir::exists(const std::string& name) const {
+    return std::filesystem::exists(path_ / name);
+}
 
 DummyDrivers::DummyDrivers() {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -58,13 +61,17 @@ TestPc::TestPc(const platform::MachineProfile& profile, std::vector<std::string>
 
 WavLayout read_wav_layout(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> b{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::vector<uint8_t> b{std::istreambuf_iterator<char>(in),
+                                 std::istreambuf_iterator<char>()};
     auto u32 = [&](size_t at) {
-        return static_cast<uint64_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24);
+        return static_cast<uint64_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 |
+                                     static_cast<uint32_t>(b[at + 3]) << 24);
     };
     WavLayout w;
     w.file_size = b.size();
-    if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0) return w;
+    if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 ||
+        std::memcmp(b.data() + 8, "WAVE", 4) != 0)
+        return w;
     w.riff_size = u32(4);
     for (size_t at = 12; at + 8 <= b.size(); at += 8 + u32(at + 4) + (u32(at + 4) & 1)) {
         if (std::memcmp(b.data() + at, "data", 4) == 0) {

@@ -61,7 +61,9 @@ struct TestPc {
 struct WavLayout {
     bool readable = false;  // a RIFF WAVE file with a data chunk
     uint64_t file_size = 0, riff_size = 0, data_offset = 0, data_size = 0;
-    bool complete() const { return readable && riff_size + 8 == file_size && data_offset + data_size == file_size; }
+    bool complete() const {
+        return readable && riff_size + 8 == file_size && data_offset + data_size == file_size;
+    }
 };
 WavLayout read_wav_layout(const std::filesystem::path& path);
 

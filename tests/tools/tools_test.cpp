@@ -27,14 +27,14 @@ std::string slurp(const std::filesystem::path& p) {
 // Runs a command line in dir with the headless host; program is a path under the build folder.
 Ran run(const std::filesystem::path& dir, const std::string& program, const std::string& args,
         const std::string& settings = "") {
-    const std::string cmd = "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY MAGAZINE_HOST=headless " +
-                            settings + " '" + KORVANE_BUILD_DIR + "/" + program + "' " + args +
-                            " >out.txt 2>err.txt";
+    const std::string cmd =
+        "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY MAGAZINE_HOST=headless " +
+        settings + " '" + KORVANE_BUILD_DIR + "/" + program + "' " + args + " >out.txt 2>err.txt";
     const int status = std::system(cmd.c_str());
     return {WEXITSTATUS(status), slurp(dir / "out.txt"), slurp(dir / "err.txt")};
 }
 
-const char* const PROGRAMS[] = {"shell/magazine", "tools/lbmview",         "tools/pcxview",
+const char* const PROGRAMS[] = {"shell/magazine",   "tools/lbmview",       "tools/pcxview",
                                 "tools/songrender", "issue/issue_builder", "issue/music/modimport"};
 
 TEST(Programs, AnswerHelpAndNameAnUnknownOption) {
@@ -50,7 +50,8 @@ TEST(Programs, AnswerHelpAndNameAnUnknownOption) {
         EXPECT_NE(std::string::npos, r.err.find("--frobnicate")) << program << ": " << r.err;
     }
     // The programs on the PC say their settings; the viewers have no sound and say none.
-    EXPECT_NE(std::string::npos, run(dir.path(), "shell/magazine", "--help").out.find("MAGAZINE_WAV"));
+    EXPECT_NE(std::string::npos,
+              run(dir.path(), "shell/magazine", "--help").out.find("MAGAZINE_WAV"));
     const Ran viewer = run(dir.path(), "tools/pcxview", "--help");
     EXPECT_NE(std::string::npos, viewer.out.find("MAGAZINE_SCRIPT"));
     EXPECT_EQ(std::string::npos, viewer.out.find("MAGAZINE_WAV"));
@@ -96,7 +97,8 @@ TEST(SongRender, PlaysAFourChannelModuleAndRefusesWhatIsNone) {
     EXPECT_EQ(0, r.code) << r.err;
     EXPECT_NE(std::string::npos, r.out.find("7.68 s")) << r.out;
     const auto bytes = std::filesystem::file_size(dir.path() / "out.wav");
-    EXPECT_NEAR(7.70 * 48000 * 4 + 44, static_cast<double>(bytes), 0.01 * 48000 * 4);  // and the first tick
+    EXPECT_NEAR(7.70 * 48000 * 4 + 44, static_cast<double>(bytes),
+                0.01 * 48000 * 4);  // and the first tick
 
     dir.write("notes.txt", std::vector<uint8_t>(3000, 'a'));
     r = run(dir.path(), "tools/songrender", "-f notes.txt out.wav");
@@ -119,7 +121,8 @@ TEST(Viewers, ShowANamedFileAndSayWhatItIsNot) {
     std::ofstream(dir.path() / "shot.txt") << "frames 2\nshot view\nkey esc\n";
     // A 16-colour PCX: one plane of 4 bits, as ppmtopcx writes few colours.
     std::vector<uint8_t> pcx(128 + 2000 + 769, 0);
-    pcx[0] = 0x0A, pcx[1] = 5, pcx[2] = 1, pcx[3] = 4, pcx[8] = 0x3F, pcx[9] = 1, pcx[10] = 0xC7, pcx[65] = 1;
+    pcx[0] = 0x0A, pcx[1] = 5, pcx[2] = 1, pcx[3] = 4, pcx[8] = 0x3F, pcx[9] = 1, pcx[10] = 0xC7,
+    pcx[65] = 1;
     for (size_t i = 128; i < 2128; ++i) pcx[i] = static_cast<uint8_t>(i * 13 % 0xC0);
     std::filesystem::create_directory(dir.path() / "art");
     dir.write("art/odd name.pcx", pcx);
@@ -129,7 +132,9 @@ TEST(Viewers, ShowANamedFileAndSayWhatItIsNot) {
     Ran named = run(dir.path(), "tools/pcxview", "'art/odd name.pcx'", shots);
     EXPECT_EQ(0, named.code) << named.err;
     const std::string named_shot = slurp(dir.path() / "view.png");
-    EXPECT_NE(std::string::npos, named.err.find("odd name.pcx is a 320x200 picture of 4 bits in 1 plane")) << named.err;
+    EXPECT_NE(std::string::npos,
+              named.err.find("odd name.pcx is a 320x200 picture of 4 bits in 1 plane"))
+        << named.err;
     EXPECT_EQ(1, std::count(named.err.begin(), named.err.end(), '\n')) << named.err;
 
     Ran fixed = run(dir.path(), "tools/pcxview", "", shots);
@@ -156,7 +161,7 @@ TEST(Settings, TheCardSitsAtThePortUltrasndNames) {
     const struct {
         const char* value;
         uint16_t port;
-    } cases[] = {{"21", 0x210}, {"210,3,3,5,5", 0x210}, {"22", 0x220}, {"260,1,1,7,7", 0x260},
+    } cases[] = {{"21", 0x210},  {"210,3,3,5,5", 0x210}, {"22", 0x220},  {"260,1,1,7,7", 0x260},
                  {"24x", 0x240}, {"280,3,3,5,5", 0x280}, {"2A0", 0x2A0}, {"12", 0x240}};
     ::unsetenv("MAGAZINE_MACHINE");
     for (const auto& c : cases) {
@@ -174,10 +179,12 @@ TEST(Settings, TheCardSitsAtThePortUltrasndNames) {
 TEST(Terminal, TheEndScreenStartsOnAFreshLine) {
     if (std::system("command -v script > /dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
     test_support::TempDir dir;
-    std::ofstream(dir.path() / "s.txt") << "frames 10\nkey space\nframes 150\ndown esc\nframes 2\nup esc\nframes 300\n";
-    const std::string cmd = "cd '" + dir.path().string() +
-                            "' && MAGAZINE_HOST=headless MAGAZINE_SCRIPT=s.txt MAGAZINE_MACHINE=gus=0 script -qec '" +
-                            KORVANE_BUILD_DIR + "/shell/magazine' /dev/null > out.txt 2>&1";
+    std::ofstream(dir.path() / "s.txt")
+        << "frames 10\nkey space\nframes 150\ndown esc\nframes 2\nup esc\nframes 300\n";
+    const std::string cmd =
+        "cd '" + dir.path().string() +
+        "' && MAGAZINE_HOST=headless MAGAZINE_SCRIPT=s.txt MAGAZINE_MACHINE=gus=0 script -qec '" +
+        KORVANE_BUILD_DIR + "/shell/magazine' /dev/null > out.txt 2>&1";
     ASSERT_EQ(0, WEXITSTATUS(std::system(cmd.c_str())));
     const std::string out = slurp(dir.path() / "out.txt");
     const size_t notice = out.find("Running Korvane without music!!!!");
@@ -212,10 +219,13 @@ TEST(IssueBuilder, FoldersItCannotUseAreErrors) {
 
 TEST(IssueBuilder, NamesTheFilesItDoesNotTake) {
     test_support::TempDir dir;
-    for (const char* sub : {"articles", "pictures", "songs"}) std::filesystem::create_directory(dir.path() / sub);
-    std::filesystem::copy(std::string(KORVANE_SOURCE_DIR) + "/issue/articles/00-editorial.txt", dir.path() / "articles");
-    for (const char* name : {"articles/09-x.txt", "articles/5-news.TXT", "pictures/small-05.png", "pictures/Large-3.PNG",
-                             "pictures/small-16.png", "songs/F3.mod", "songs/song1.mod", "songs/f3.mod.bak"})
+    for (const char* sub : {"articles", "pictures", "songs"})
+        std::filesystem::create_directory(dir.path() / sub);
+    std::filesystem::copy(std::string(KORVANE_SOURCE_DIR) + "/issue/articles/00-editorial.txt",
+                          dir.path() / "articles");
+    for (const char* name : {"articles/09-x.txt", "articles/5-news.TXT", "pictures/small-05.png",
+                             "pictures/Large-3.PNG", "pictures/small-16.png", "songs/F3.mod",
+                             "songs/song1.mod", "songs/f3.mod.bak"})
         std::ofstream(dir.path() / name) << "x";
     const Ran r = run(dir.path(), "issue/issue_builder",
                       "--articles articles --pictures pictures --songs songs --screens " +

@@ -17,7 +17,8 @@ struct Window {
     explicit Window(const host::WindowSettings& settings) {
         window = host::make_sdl_host("magazine", error, settings);
         if (!window) return;
-        pc = std::make_unique<platform::Pc>(*window, platform::MachineProfile{}, dir.path(), std::vector<std::string>{});
+        pc = std::make_unique<platform::Pc>(*window, platform::MachineProfile{}, dir.path(),
+                                            std::vector<std::string>{});
         window->start(*pc);
     }
     ~Window() {
@@ -105,8 +106,9 @@ TEST(WindowHost, VolumeKeysAreTheHostsAndShowInTheTitle) {
     const struct {
         SDL_Scancode key;
         const char* shown;
-    } steps[] = {{SDL_SCANCODE_F12, "volume 85%"}, {SDL_SCANCODE_F12, "volume 95%"}, {SDL_SCANCODE_F12, "magazine - click"},
-                 {SDL_SCANCODE_F9, "muted"},       {SDL_SCANCODE_F9, "magazine - click"},  {SDL_SCANCODE_F11, "volume 90%"}};
+    } steps[] = {{SDL_SCANCODE_F12, "volume 85%"},       {SDL_SCANCODE_F12, "volume 95%"},
+                 {SDL_SCANCODE_F12, "magazine - click"}, {SDL_SCANCODE_F9, "muted"},
+                 {SDL_SCANCODE_F9, "magazine - click"},  {SDL_SCANCODE_F11, "volume 90%"}};
     for (const auto& s : steps) {
         key(s.key, KMOD_LCTRL);
         pc.wait_retrace();
@@ -132,17 +134,21 @@ TEST(WindowHost, AScaleTooBigForTheDesktopIsLowered) {
     EXPECT_LE(w, dm.w);
     EXPECT_LE(h, dm.h);
     EXPECT_EQ(0, w % 640);
-    EXPECT_NE(std::string::npos, said.find("MAGAZINE_SCALE=8 (5120x3840) does not fit the desktop")) << said;
+    EXPECT_NE(std::string::npos, said.find("MAGAZINE_SCALE=8 (5120x3840) does not fit the desktop"))
+        << said;
     EXPECT_EQ(1, std::count(said.begin(), said.end(), '\n')) << said;
 }
 
 // MAGAZINE_SCALE and MAGAZINE_VOLUME out of their ranges stop the program before a window opens.
 TEST(WindowHost, BadScaleAndVolumeSettingsStopTheProgram) {
     test_support::TempDir dir;
-    for (const std::string setting : {"MAGAZINE_SCALE=abc", "MAGAZINE_SCALE=0", "MAGAZINE_SCALE=-2", "MAGAZINE_SCALE=9",
-                                      "MAGAZINE_SCALE=", "MAGAZINE_SCALE=2x", "MAGAZINE_VOLUME=101", "MAGAZINE_VOLUME=loud"}) {
-        const std::string cmd = "cd '" + dir.path().string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY MAGAZINE_HOST=window '" +
-                                setting + "' '" + KORVANE_BUILD_DIR + "/shell/magazine' >/dev/null 2>err.txt";
+    for (const std::string setting :
+         {"MAGAZINE_SCALE=abc", "MAGAZINE_SCALE=0", "MAGAZINE_SCALE=-2", "MAGAZINE_SCALE=9",
+          "MAGAZINE_SCALE=", "MAGAZINE_SCALE=2x", "MAGAZINE_VOLUME=101", "MAGAZINE_VOLUME=loud"}) {
+        const std::string cmd = "cd '" + dir.path().string() +
+                                "' && env -u DISPLAY -u WAYLAND_DISPLAY MAGAZINE_HOST=window '" +
+                                setting + "' '" + KORVANE_BUILD_DIR +
+                                "/shell/magazine' >/dev/null 2>err.txt";
         EXPECT_EQ(2, WEXITSTATUS(std::system(cmd.c_str()))) << setting;
         const std::string name = setting.substr(0, setting.find('='));
         const std::vector<uint8_t> err = dir.read("err.txt");

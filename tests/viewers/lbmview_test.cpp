@@ -86,7 +86,8 @@ std::vector<uint8_t> uncompressed(const std::vector<uint8_t>& pixels) {
 
 std::vector<uint8_t> test_picture() {
     std::vector<uint8_t> p(64000);
-    for (size_t i = 0; i < p.size(); ++i) p[i] = static_cast<uint8_t>((i / 320) * 3 + (i % 320) / 7);
+    for (size_t i = 0; i < p.size(); ++i)
+        p[i] = static_cast<uint8_t>((i / 320) * 3 + (i % 320) / 7);
     return p;
 }
 
@@ -123,15 +124,16 @@ TEST(LbmView, Cases) {
     };
 
     // Over 65535 bytes: a padding chunk pushes the end of an uncompressed body past the limit.
-    const std::vector<uint8_t> long_file = lbm_file({chunk("BMHD", bitmap_header()), chunk("CMAP", pal),
-                                                     chunk("ANNO", std::vector<uint8_t>(2000, 'x')),
-                                                     chunk("BODY", uncompressed(picture))});
+    const std::vector<uint8_t> long_file = lbm_file(
+        {chunk("BMHD", bitmap_header()), chunk("CMAP", pal),
+         chunk("ANNO", std::vector<uint8_t>(2000, 'x')), chunk("BODY", uncompressed(picture))});
     std::vector<uint8_t> cut_picture(64000, 0);
     {
         const size_t body = long_file.size() - uncompressed(picture).size();
         const size_t available = 65535 - body;
         const size_t pixels = available / 129 * 128 + (available % 129 ? available % 129 - 1 : 0);
-        std::copy(picture.begin(), picture.begin() + static_cast<long>(pixels), cut_picture.begin());
+        std::copy(picture.begin(), picture.begin() + static_cast<long>(pixels),
+                  cut_picture.begin());
     }
 
     std::vector<uint8_t> runs_over_the_end = {0x81, 5};  // 128 pixels of colour 5
@@ -156,7 +158,8 @@ TEST(LbmView, Cases) {
 
     // A palette chunk that starts 12 bytes before the end of the file.
     std::vector<uint8_t> short_palette = lbm_file({chunk("BODY", {0x01, 4, 5})});
-    append(short_palette, {'C', 'M', 'A', 'P', 0, 0, 3, 0, 40, 80, 120, 160, 200, 240, 1, 2, 3, 4, 5, 6});
+    append(short_palette,
+           {'C', 'M', 'A', 'P', 0, 0, 3, 0, 40, 80, 120, 160, 200, 240, 1, 2, 3, 4, 5, 6});
     std::vector<uint8_t> decoy_pal(768, 0);
     for (int i = 0; i < 768; ++i) decoy_pal[i] = static_cast<uint8_t>(i < 4 ? 0 : 'z');
 

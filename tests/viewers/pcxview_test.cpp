@@ -57,7 +57,9 @@ std::vector<uint8_t> test_palette() {
     return p;
 }
 
-std::vector<uint8_t> screen_of(const Viewed& v) { return {v.video.begin(), v.video.begin() + 64000}; }
+std::vector<uint8_t> screen_of(const Viewed& v) {
+    return {v.video.begin(), v.video.begin() + 64000};
+}
 
 struct PcxCase {
     const char* name;
@@ -74,7 +76,8 @@ TEST(PcxView, Cases) {
         for (int i = 0; i < 768; ++i) ASSERT_EQ(rgb8[i] >> 2, v.dac[i]) << "palette byte " << i;
     };
     auto starts_with = [](const Viewed& v, const std::vector<uint8_t>& pixels) {
-        for (size_t i = 0; i < pixels.size(); ++i) ASSERT_EQ(pixels[i], v.video[i]) << "pixel " << i;
+        for (size_t i = 0; i < pixels.size(); ++i)
+            ASSERT_EQ(pixels[i], v.video[i]) << "pixel " << i;
         for (size_t i = pixels.size(); i < 65536; ++i) ASSERT_EQ(0, v.video[i]) << "pixel " << i;
     };
 
@@ -109,7 +112,9 @@ TEST(PcxView, Cases) {
          }},
         {"a pixel of C0h or more as a run of one, a run of count 0 skipped",
          pcx_file({0xC1, 0xC5, 0xC0, 0x77, 0x10, 0xC3, 0xFF, 0xC1, 0x00}, pal),
-         [&](const Viewed& v) { starts_with(v, {0xC5, 0x10, 0xFF, 0xFF, 0xFF, 0x00, 0x0C}); }},
+         [&](const Viewed& v) {
+             starts_with(v, {0xC5, 0x10, 0xFF, 0xFF, 0xFF, 0x00, 0x0C});
+         }},
         {"a run byte last before the palette takes the palette's first byte",
          pcx_file({0x01, 0xC2}, pal, false),
          [&](const Viewed& v) {
@@ -181,7 +186,8 @@ namespace {
 // What pcxview says on stderr of a file it shows: nothing for the form it is made for.
 TEST(PcxView, SaysWhatAFileIsWhenItIsNotTheFormItShows) {
     const std::vector<uint8_t> good = pcx_file(std::vector<uint8_t>(2000, 1), test_palette());
-    std::vector<uint8_t> planes = good, narrow = good, unmarked = pcx_file(std::vector<uint8_t>(2000, 1), test_palette(), false);
+    std::vector<uint8_t> planes = good, narrow = good,
+                         unmarked = pcx_file(std::vector<uint8_t>(2000, 1), test_palette(), false);
     planes[65] = 3;
     narrow[8] = 0x3F, narrow[9] = 0;  // 64 wide
     const struct {

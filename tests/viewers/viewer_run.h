@@ -18,9 +18,9 @@ struct Viewed {
     platform::VideoMode mode_shown{};  // while waiting for Esc
     std::vector<uint8_t> video;        // the first 64 KB of video memory then
     std::array<uint8_t, 768> dac{};
-    std::string message;               // text row 0, trailing spaces dropped
+    std::string message;  // text row 0, trailing spaces dropped
     uint64_t frames = 0;
-    size_t keys_left = 0;              // keys in the BIOS buffer at the end
+    size_t keys_left = 0;  // keys in the BIOS buffer at the end
     platform::VideoMode mode_after{};
 
     // The 6-bit colour shown at pixel p.

@@ -39,6 +39,7 @@ TEST(VoteEditor, OpensTheFormInFiftyRowsWithTheCursorInBoxZero) {
 }
 
 TEST(VoteEditor, Keys) {
+    // clang-format off
     const EditCase cases[] = {
         {"letters typed bright white", [](VoteSession& s) { s.type("ab"); }, 5, 2,
          {{5, 0, 'a'}, {5, 1, 'b'}}},
@@ -79,6 +80,7 @@ TEST(VoteEditor, Keys) {
          [](VoteSession& s) { s.press("pgup", 7); s.press("down", 9); s.type("Me"); }, 27, 62,
          {{27, 60, 'M'}, {27, 61, 'e'}}},
     };
+    // clang-format on
     for (const EditCase& c : cases) {
         VoteSession s;
         c.keys(s);

@@ -20,7 +20,8 @@ public:
     }
     void put(int row, int column, uint8_t ch) { cells[(row * 80 + column) * 2] = ch; }
     void text(int row, int column, const std::string& s) {
-        for (size_t i = 0; i < s.size(); ++i) put(row, column + static_cast<int>(i), static_cast<uint8_t>(s[i]));
+        for (size_t i = 0; i < s.size(); ++i)
+            put(row, column + static_cast<int>(i), static_cast<uint8_t>(s[i]));
     }
     void attribute(int row, int first, int last, uint8_t a) {
         for (int c = first; c <= last; ++c) cells[(row * 80 + c) * 2 + 1] = a;
@@ -92,7 +93,8 @@ TEST(VoteFormTemplate, CellForCell) {
     for (int c = 1; c < 80; ++c) credit += static_cast<char>(screen[(49 * 80 + c) * 2]);
     EXPECT_EQ(0, credit.find("Korvane Voter V2.0"));
     EXPECT_NE(std::string::npos, credit.find("1995"));
-    const int credit_end = static_cast<int>(credit.find_last_not_of(' ')) + 1;  // the text's last column
+    const int credit_end =
+        static_cast<int>(credit.find_last_not_of(' ')) + 1;  // the text's last column
     EXPECT_LT(credit_end, 77);
     e.text(49, 1, credit);
     e.attribute(49, 1, credit_end, 0x03);
@@ -102,7 +104,8 @@ TEST(VoteFormTemplate, CellForCell) {
         for (int column = 0; column < 80; ++column) {
             const int i = (row * 80 + column) * 2;
             ASSERT_EQ(e.cells[i], screen[i]) << "character at row " << row << " column " << column;
-            ASSERT_EQ(e.cells[i + 1], screen[i + 1]) << "attribute at row " << row << " column " << column;
+            ASSERT_EQ(e.cells[i + 1], screen[i + 1])
+                << "attribute at row " << row << " column " << column;
         }
     }
 }

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <functional>
-#include <cstring>
 #include <sys/resource.h>
+#include <csignal>
+#include <cstring>
+#include <functional>
 
 #include "tests/voting/vote_session.h"
 
@@ -41,7 +41,7 @@ TEST(SenderEntry, TheFieldsAreAskedInTurnOnABlankScreen) {
     EXPECT_EQ("abc", row_text(t, 0, 10, 12));
     EXPECT_EQ(0x02, t.cell(0, 10)[1]);  // typed cells are green
     EXPECT_EQ("Handle  : Jo", row_text(t, 1, 0, 11));
-    EXPECT_EQ(' ', t.cell(2, 0)[0]);    // the group's label is not shown yet
+    EXPECT_EQ(' ', t.cell(2, 0)[0]);  // the group's label is not shown yet
     EXPECT_EQ(1, t.t.pc->cursor_row());
     EXPECT_EQ(12, t.t.pc->cursor_column());
 }
@@ -73,7 +73,8 @@ TEST(SenderEntry, WritesTheVoteFileByteForByte) {
 
     voting::VoteForm form = voting::make_vote_form();
     const char* typed = "Zed Tracker";
-    for (int i = 0; typed[i]; ++i) form.form_screen()[(5 * 80 + 40 + i) * 2] = static_cast<uint8_t>(typed[i]);
+    for (int i = 0; typed[i]; ++i)
+        form.form_screen()[(5 * 80 + 40 + i) * 2] = static_cast<uint8_t>(typed[i]);
     const char handle[8] = {'N', 'o', 0, ' ', ' ', ' ', ' ', ' '};
     const char group[8] = {'Q', 'u', 'i', 'l', 'l', ' ', 'F', 'o'};
     EXPECT_EQ(expected_file(form.form_screen(), handle, group), s.t.dir.read("votes.vts"));
@@ -103,15 +104,19 @@ TEST(SenderEntry, EnterThreeTimesLeavesEightSpacesEverywhere) {
     const std::vector<uint8_t> file = t.t.dir.read("blank.vts");
     ASSERT_EQ(8032u, file.size());
     EXPECT_EQ(std::vector<uint8_t>(8, 0x20), std::vector<uint8_t>(file.begin(), file.begin() + 8));
-    EXPECT_EQ(std::vector<uint8_t>(8, 0), std::vector<uint8_t>(file.begin() + 8, file.begin() + 16));
-    EXPECT_EQ(std::vector<uint8_t>(8, 0x20), std::vector<uint8_t>(file.begin() + 16, file.begin() + 24));
-    EXPECT_EQ(std::vector<uint8_t>(8, 0), std::vector<uint8_t>(file.begin() + 24, file.begin() + 32));
+    EXPECT_EQ(std::vector<uint8_t>(8, 0),
+              std::vector<uint8_t>(file.begin() + 8, file.begin() + 16));
+    EXPECT_EQ(std::vector<uint8_t>(8, 0x20),
+              std::vector<uint8_t>(file.begin() + 16, file.begin() + 24));
+    EXPECT_EQ(std::vector<uint8_t>(8, 0),
+              std::vector<uint8_t>(file.begin() + 24, file.begin() + 32));
 }
 
 TEST(SenderEntry, NameEndsAtTheFirstZero) {
     struct Case {
         std::function<void(VoteSession&)> keys;
         const char* file;
+        // clang-format off
     } cases[] = {
         {[](VoteSession& s) { s.type("abcdefghij"); }, "abcdefgj.vts"},  // column 17 typed over
         {[](VoteSession& s) { s.type("abc"); s.press("backspace"); }, "abc"},
@@ -119,6 +124,7 @@ TEST(SenderEntry, NameEndsAtTheFirstZero) {
         {[](VoteSession& s) { s.type("Mix"); }, "Mix.vts"},  // the case as typed
         {[](VoteSession& s) { s.type("a.txt"); s.press("backspace"); }, "a.txt"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         VoteSession s;
         s.press("esc");
@@ -156,6 +162,7 @@ TEST(VoteFileName, ByTheDosRules) {
     };
     struct Good {
         std::string typed, name;
+        // clang-format off
     } good[] = {
         {"vote    ", "vote.vts"}, {"abcdefgh", "abcdefgh.vts"}, {std::string("abc\0defg", 8), "abc"},
         {"COM0    ", "COM0.vts"}, {"CONSOLE ", "CONSOLE.vts"},  {"LPT10   ", "LPT10.vts"},
@@ -163,8 +170,10 @@ TEST(VoteFileName, ByTheDosRules) {
         {"a b     ", "a b.vts"},  {" ab     ", " ab.vts"},    {"caf\x82    ", "caf\x82.vts"},
         {"\xff       ", "\xff.vts"},
     };
+    // clang-format on
     for (const Good& g : good) EXPECT_EQ(g.name, name_of(g.typed).value_or("(refused)")) << g.typed;
 
+    // clang-format off
     const std::string bad[] = {
         "        ", std::string("\0bcdefgh", 8), "..      ", std::string(".\0      ", 8),
         ".hidden ", "a/b     ", "..\\x    ", "c:x     ",
@@ -174,6 +183,7 @@ TEST(VoteFileName, ByTheDosRules) {
         "a>      ", "a?      ", "a[      ", "a]      ", "a|      ", "\ta      ", "a\x1b     ",
         "a\x7f     ",
     };
+    // clang-format on
     for (const std::string& b : bad) {
         std::string why;
         EXPECT_FALSE(name_of(b, &why).has_value()) << b;
@@ -187,9 +197,12 @@ TEST(SenderEntry, ARefusedNameSaysWhyAndReturnsToTheMenu) {
     const struct {
         const char* typed;
         const char* said;
-    } cases[] = {{"../evil", "a file name cannot start with a dot."}, {"/tmp/x", "a file name cannot hold /"},
-                 {"c:vote", "a file name cannot hold :"},           {"con", "con is the name of a DOS device."},
-                 {"a?b", "a file name cannot hold ?"},              {"", "the file name is empty."}};
+    } cases[] = {{"../evil", "a file name cannot start with a dot."},
+                 {"/tmp/x", "a file name cannot hold /"},
+                 {"c:vote", "a file name cannot hold :"},
+                 {"con", "con is the name of a DOS device."},
+                 {"a?b", "a file name cannot hold ?"},
+                 {"", "the file name is empty."}};
     for (const auto& c : cases) {
         VoteSession s;
         s.press("esc");
@@ -201,8 +214,10 @@ TEST(SenderEntry, ARefusedNameSaysWhyAndReturnsToTheMenu) {
         auto feed = s.t.host.on_retrace;
         s.t.host.on_retrace = [&](platform::Pc& pc) {
             std::string row;
-            for (int col = 0; col < 80; ++col) row += static_cast<char>(pc.text_memory()[(4 * 80 + col) * 2]);
-            if (pc.video_mode() == platform::VideoMode::text && row.starts_with("Nothing was written: ")) {
+            for (int col = 0; col < 80; ++col)
+                row += static_cast<char>(pc.text_memory()[(4 * 80 + col) * 2]);
+            if (pc.video_mode() == platform::VideoMode::text &&
+                row.starts_with("Nothing was written: ")) {
                 shown = row.substr(0, row.find_last_not_of(' ') + 1);
                 attribute = pc.text_memory()[4 * 160 + 1];
                 ++frames_shown;

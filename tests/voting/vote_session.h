@@ -79,7 +79,8 @@ private:
             if (k.shift) platform::send_key(pc, {0x2A, false}, false);
         }
         // Longer than the two seconds a refused file name is shown for: the form waits for a key.
-        if (queue.empty() && pc.key_buffer_size() == 0 && pc.video_mode() == platform::VideoMode::text) {
+        if (queue.empty() && pc.key_buffer_size() == 0 &&
+            pc.video_mode() == platform::VideoMode::text) {
             if (++idle_frames > 3 * 70) throw WaitingForKey{};
         } else {
             idle_frames = 0;

@@ -35,7 +35,8 @@ Ending end_with(const std::string& last_steps) {
 TEST(ExitRun, EscAndTheExitItemEndAlikeWithTheEndScreenAboveTheCursor) {
     const Ending by_esc = end_with(menu_key("esc"));
     const Ending by_item = end_with(menu_move(0, EXIT_ITEM) + menu_click());
-    const std::vector<uint8_t> issue = read_file(std::filesystem::path(KORVANE_DATA_DIR) / "kor001.dat");
+    const std::vector<uint8_t> issue =
+        read_file(std::filesystem::path(KORVANE_DATA_DIR) / "kor001.dat");
     const auto end_screen = issue.begin() + reader::END_SCREEN_OFFSET;
     for (const Ending* e : {&by_esc, &by_item}) {
         EXPECT_EQ(e->exit_code, 0);

@@ -26,10 +26,11 @@ Box box_of(const std::vector<uint32_t>& pixels) {
 
 TEST(MenuRun, IntroWaitsForTheSpaceBarThenTheMenuComesUpWithTheFirstItemLit) {
     IssueDir dir;
-    ProbeHost host("frames 10\nshot intro\n"
-                   "key a\nkey enter\nkey esc\nframes 300\nshot still_intro\n"
-                   "key space\nframes 120\nshot menu\n",
-                   dir.path());
+    ProbeHost host(
+        "frames 10\nshot intro\n"
+        "key a\nkey enter\nkey esc\nframes 300\nshot still_intro\n"
+        "key space\nframes 120\nshot menu\n",
+        dir.path());
     std::string intro_text;
     host.at("intro", [&](platform::Pc& pc) {
         ASSERT_EQ(pc.video_mode(), platform::VideoMode::text);
@@ -76,9 +77,11 @@ TEST(MenuRun, TheMouseWalksTheHighlightOverEveryItemAndBack) {
     script += "mouse 3 0\nframes 2\nshot right\nmouse 3 0\nframes 2\nshot right_edge\n";
     script += "mouse -3 0\nframes 2\nshot left\n";
     // Down through both columns, then up to the first item again.
-    for (int i = 1; i < MENU_ITEMS; ++i) script += menu_move(i - 1, i) + "shot down" + std::to_string(i) + "\n";
+    for (int i = 1; i < MENU_ITEMS; ++i)
+        script += menu_move(i - 1, i) + "shot down" + std::to_string(i) + "\n";
     script += "mouse 0 2\nframes 2\nshot bottom_edge\n";
-    for (int i = MENU_ITEMS - 2; i >= 0; --i) script += menu_move(i + 1, i) + "shot up" + std::to_string(i) + "\n";
+    for (int i = MENU_ITEMS - 2; i >= 0; --i)
+        script += menu_move(i + 1, i) + "shot up" + std::to_string(i) + "\n";
     ProbeHost host(script, dir.path());
     host.at("right", [](platform::Pc& pc) { expect_menu_with(pc, 9); });
     host.at("right_edge", [](platform::Pc& pc) { expect_menu_with(pc, 9); });

@@ -40,7 +40,8 @@ void fft(std::vector<std::complex<double>>& a) {
         if (i < j) std::swap(a[i], a[j]);
     }
     for (size_t len = 2; len <= n; len <<= 1) {
-        const std::complex<double> w = std::polar(1.0, -2 * std::numbers::pi / static_cast<double>(len));
+        const std::complex<double> w =
+            std::polar(1.0, -2 * std::numbers::pi / static_cast<double>(len));
         for (size_t i = 0; i < n; i += len) {
             std::complex<double> t = 1;
             for (size_t k = 0; k < len / 2; ++k, t *= w) {
@@ -64,7 +65,8 @@ Signature signature(const std::vector<float>& mono, size_t from, size_t count) {
     std::array<double, BANDS> power{};
     double sum = 0;
     size_t windows = 0;
-    for (size_t at = from; at + WINDOW <= from + count && at + WINDOW <= mono.size(); at += WINDOW, ++windows) {
+    for (size_t at = from; at + WINDOW <= from + count && at + WINDOW <= mono.size();
+         at += WINDOW, ++windows) {
         std::vector<std::complex<double>> a(WINDOW);
         for (int i = 0; i < WINDOW; ++i) {
             const double hann = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / (WINDOW - 1));
@@ -74,7 +76,8 @@ Signature signature(const std::vector<float>& mono, size_t from, size_t count) {
         fft(a);
         for (int k = 1; k < WINDOW / 2; ++k) {
             const double hz = static_cast<double>(k) * RATE / WINDOW;
-            const int band = static_cast<int>(std::floor(std::log(hz / 40.0) / std::log(400.0) * BANDS));
+            const int band =
+                static_cast<int>(std::floor(std::log(hz / 40.0) / std::log(400.0) * BANDS));
             if (band >= 0 && band < BANDS) power[band] += std::norm(a[k]);
         }
     }
@@ -99,7 +102,8 @@ TEST(MusicRun, EachFunctionKeyPlaysItsOwnSongAndF1ComesBackToTheFirst) {
     // Each song plays four seconds after its key; the F1 song starts with the space bar.
     std::string script = "frames 10\nkey space\nshot f1\nframes 240\n";
     for (int k = 2; k <= 7; ++k)
-        script += menu_key("f" + std::to_string(k)) + "shot f" + std::to_string(k) + "\nframes 240\n";
+        script +=
+            menu_key("f" + std::to_string(k)) + "shot f" + std::to_string(k) + "\nframes 240\n";
     script += menu_key("f1") + "shot f1_again\nframes 240\n" + menu_key("esc") + "frames 200\n";
     ProbeHost host(script, dir.path(), wav.string());
     const auto run = run_magazine(host, dir);
@@ -108,7 +112,8 @@ TEST(MusicRun, EachFunctionKeyPlaysItsOwnSongAndF1ComesBackToTheFirst) {
     const std::vector<float> mono = read_mono(wav);
     const size_t span = 3 * RATE + RATE / 2;
     std::vector<Signature> songs;
-    for (int k = 1; k <= 7; ++k) songs.push_back(signature(mono, host.samples_at["f" + std::to_string(k)], span));
+    for (int k = 1; k <= 7; ++k)
+        songs.push_back(signature(mono, host.samples_at["f" + std::to_string(k)], span));
     const Signature again = signature(mono, host.samples_at["f1_again"], span);
 
     double nearest = 1e9;
@@ -122,7 +127,8 @@ TEST(MusicRun, EachFunctionKeyPlaysItsOwnSongAndF1ComesBackToTheFirst) {
     }
     const double same = distance(songs[0], again);
     EXPECT_LT(same, 0.5) << "F1 again does not start the first song again";
-    EXPECT_LT(3 * same, nearest) << "the F1 song again is not nearer to itself than songs to each other";
+    EXPECT_LT(3 * same, nearest)
+        << "the F1 song again is not nearer to itself than songs to each other";
     std::printf("songs: nearest pair %.2f dB apart; F1 and F1 again %.3f dB\n", nearest, same);
 }
 
@@ -130,14 +136,16 @@ TEST(MusicRun, WithoutTheSoundCardTheMagazineSaysSoAndRunsSilent) {
     IssueDir dir;
     const auto wav = dir.path() / "run.wav";
     const std::string script = start_to_menu() + "shot menu\n" + menu_key("f2") + "frames 120\n" +
-                               menu_move(0, EXIT_ITEM) + "shot exit_lit\n" + menu_click() + "frames 200\n";
+                               menu_move(0, EXIT_ITEM) + "shot exit_lit\n" + menu_click() +
+                               "frames 200\n";
     ProbeHost host(script, dir.path(), wav.string());
     host.at("menu", [](platform::Pc& pc) { expect_menu_with(pc, 0); });
     host.at("exit_lit", [](platform::Pc& pc) { expect_menu_with(pc, EXIT_ITEM); });
     const auto run = run_magazine(host, dir, {}, {});
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(host.shots_taken.size(), 2u);
-    EXPECT_NE(run.stdout_text.find("No Gravis Ultrasound found!!!!"), std::string::npos) << run.stdout_text;
+    EXPECT_NE(run.stdout_text.find("No Gravis Ultrasound found!!!!"), std::string::npos)
+        << run.stdout_text;
     EXPECT_NE(run.stdout_text.find("Running Korvane without music!!!!"), std::string::npos);
     const std::vector<float> mono = read_mono(wav);
     EXPECT_GT(mono.size(), static_cast<size_t>(3 * RATE));

@@ -26,7 +26,8 @@ constexpr int PAGE_PIXELS = 640 * 400;
 issue::ArticleSource article_source(int item) {
     char prefix[4];
     std::snprintf(prefix, sizeof prefix, "%02d-", item);
-    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(KORVANE_SOURCE_DIR) / "issue/articles")) {
+    for (const auto& e : std::filesystem::directory_iterator(
+             std::filesystem::path(KORVANE_SOURCE_DIR) / "issue/articles")) {
         const std::string name = e.path().filename().string();
         if (name.rfind(prefix, 0) != 0) continue;
         std::ifstream in(e.path());
@@ -62,7 +63,8 @@ std::vector<uint8_t> expected_page(const issue::Page& source, const IssueDir& di
         const int r = cell / 80, c = cell % 80;
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 8; ++x)
-                if (reader::glyph_ink(code, x, y)) page[(16 * r + y) * 640 + 8 * c + x] = source.colours[cell];
+                if (reader::glyph_ink(code, x, y))
+                    page[(16 * r + y) * 640 + 8 * c + x] = source.colours[cell];
     }
     static const std::vector<uint8_t> small = read_file(dir.path() / "kor003.dat");
     static const std::vector<uint8_t> large = read_file(dir.path() / "kor002.dat");
@@ -81,7 +83,8 @@ void expect_reader_page(const platform::Pc& pc, const std::vector<uint8_t>& expe
     }
     EXPECT_EQ(dac(pc, 250), BUTTON_IDLE) << where;
     EXPECT_EQ(dac(pc, 251), BUTTON_IDLE) << where;
-    for (int b = 0; b < 3; ++b) EXPECT_EQ(dac(pc, 253 + b), b == button ? BUTTON_HIGHLIGHT : BLACK) << where;
+    for (int b = 0; b < 3; ++b)
+        EXPECT_EQ(dac(pc, 253 + b), b == button ? BUTTON_HIGHLIGHT : BLACK) << where;
     for (int e = 0; e < 256; ++e) {
         if ((e >= 32 && e < 64) || e == 250 || e == 251 || e >= 253) continue;
         const Rgb want = {display::READER_PALETTE[3 * e], display::READER_PALETTE[3 * e + 1],
@@ -116,13 +119,17 @@ TEST(ReaderRun, EveryArticleIsPagedToItsEndAndBackAndLeftBothWays) {
         script += menu_move(at, item) + menu_click() + "frames 210\nshot " + a + "open\n";
         at = item;
         script += "mouse 5 0\nframes 2\n";  // to "next page"
-        for (int k = 1; k < pages; ++k) script += "click\nframes 140\nshot " + a + "f" + std::to_string(k) + "\n";
+        for (int k = 1; k < pages; ++k)
+            script += "click\nframes 140\nshot " + a + "f" + std::to_string(k) + "\n";
         script += "click\nframes 10\nshot " + a + "past_end\n";
         script += "mouse -5 0\nframes 2\n";  // to "previous page"
-        for (int k = pages - 2; k >= 0; --k) script += "click\nframes 140\nshot " + a + "b" + std::to_string(k) + "\n";
+        for (int k = pages - 2; k >= 0; --k)
+            script += "click\nframes 140\nshot " + a + "b" + std::to_string(k) + "\n";
         script += "click\nframes 10\nshot " + a + "before_start\n";
-        script += "mouse 5 0\nframes 2\nmouse 5 0\nframes 2\nclick\nframes 140\nshot " + a + "left\n";
-        script += menu_click() + "frames 210\nshot " + a + "again\nkey esc\nframes 140\nshot " + a + "esc\n";
+        script +=
+            "mouse 5 0\nframes 2\nmouse 5 0\nframes 2\nclick\nframes 140\nshot " + a + "left\n";
+        script += menu_click() + "frames 210\nshot " + a + "again\nkey esc\nframes 140\nshot " + a +
+                  "esc\n";
     }
     ProbeHost host(script, dir.path());
     probe = &host;
@@ -133,12 +140,16 @@ TEST(ReaderRun, EveryArticleIsPagedToItsEndAndBackAndLeftBothWays) {
         for (const issue::Page& p : source.pages) pages.push_back(expected_page(p, dir));
         const std::string a = "a" + std::to_string(v.item) + "_";
         const auto page_check = [=](int page, int button, const std::string& name) {
-            return [=](platform::Pc& pc) { expect_reader_page(pc, pages[page], page, v.pages, button, name); };
+            return [=](platform::Pc& pc) {
+                expect_reader_page(pc, pages[page], page, v.pages, button, name);
+            };
         };
         host.at(a + "open", page_check(0, 0, a + "open"));
-        for (int k = 1; k < v.pages; ++k) host.at(a + "f" + std::to_string(k), page_check(k, 1, a + "f" + std::to_string(k)));
+        for (int k = 1; k < v.pages; ++k)
+            host.at(a + "f" + std::to_string(k), page_check(k, 1, a + "f" + std::to_string(k)));
         host.at(a + "past_end", page_check(v.pages - 1, 1, a + "past_end"));
-        for (int k = v.pages - 2; k >= 0; --k) host.at(a + "b" + std::to_string(k), page_check(k, 0, a + "b" + std::to_string(k)));
+        for (int k = v.pages - 2; k >= 0; --k)
+            host.at(a + "b" + std::to_string(k), page_check(k, 0, a + "b" + std::to_string(k)));
         host.at(a + "before_start", page_check(0, 0, a + "before_start"));
         host.at(a + "left", [=](platform::Pc& pc) { expect_menu_with(pc, v.item); });
         host.at(a + "again", page_check(0, 0, a + "again"));

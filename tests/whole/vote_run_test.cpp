@@ -22,7 +22,8 @@ uint8_t attribute_at(platform::Pc& pc, int row, int column) {
 // The character bytes of count cells of a row from a column on.
 std::string cells(platform::Pc& pc, int row, int column, int count) {
     std::string out;
-    for (int c = column; c < column + count; ++c) out += static_cast<char>(pc.text_memory()[(row * 80 + c) * 2]);
+    for (int c = column; c < column + count; ++c)
+        out += static_cast<char>(pc.text_memory()[(row * 80 + c) * 2]);
     return out;
 }
 
@@ -38,16 +39,16 @@ std::vector<std::filesystem::path> vote_files(const IssueDir& dir) {
 
 TEST(VoteRun, TwoBoxesFilledInAreWrittenToTheVoteFileAndShownAgain) {
     IssueDir dir;
-    const std::string script = start_to_menu() + menu_move(0, VOTE_ITEM) + menu_click() +
-                               "frames 80\nshot form\n"
-                               "type Alpha\nkey enter\ntype Beta\nkey pgup\ntype Mod Maestro\n"
-                               "frames 2\nshot filled\n"
-                               "key esc\nframes 2\nshot sender\n"
-                               "type myvote\nkey enter\ntype Handle\nkey enter\ntype Crew\nkey enter\n"
-                               "frames 130\nshot menu\n" +
-                               menu_click() + "frames 80\nshot again\n" +
-                               "key esc\nkey esc\nframes 130\nshot menu_again\n" + menu_key("esc") +
-                               "frames 200\n";
+    const std::string script =
+        start_to_menu() + menu_move(0, VOTE_ITEM) + menu_click() +
+        "frames 80\nshot form\n"
+        "type Alpha\nkey enter\ntype Beta\nkey pgup\ntype Mod Maestro\n"
+        "frames 2\nshot filled\n"
+        "key esc\nframes 2\nshot sender\n"
+        "type myvote\nkey enter\ntype Handle\nkey enter\ntype Crew\nkey enter\n"
+        "frames 130\nshot menu\n" +
+        menu_click() + "frames 80\nshot again\n" +
+        "key esc\nkey esc\nframes 130\nshot menu_again\n" + menu_key("esc") + "frames 200\n";
     ProbeHost host(script, dir.path());
     Screen filled;
     host.at("form", [](platform::Pc& pc) {
@@ -72,7 +73,8 @@ TEST(VoteRun, TwoBoxesFilledInAreWrittenToTheVoteFileAndShownAgain) {
     });
     host.at("sender", [](platform::Pc& pc) {
         EXPECT_EQ(text_row(pc, 0), "Filename:" + std::string(71, ' '));
-        for (int r = 1; r < 50; ++r) ASSERT_EQ(text_row(pc, r), std::string(80, ' ')) << "row " << r;
+        for (int r = 1; r < 50; ++r)
+            ASSERT_EQ(text_row(pc, r), std::string(80, ' ')) << "row " << r;
         EXPECT_EQ(attribute_at(pc, 0, 0), 0x07);
         EXPECT_EQ(pc.cursor_row(), 0);
         EXPECT_EQ(pc.cursor_column(), 10);

@@ -25,7 +25,8 @@ void ProbeHost::retrace(platform::Pc& pc) {
     remainder_ %= hz;
     host::HeadlessHost::retrace(pc);
     // Shots are taken in script order, so only the next one can have appeared.
-    while (next_shot_ < shots_.size() && std::filesystem::exists(dir_ / (shots_[next_shot_] + ".png"))) {
+    while (next_shot_ < shots_.size() &&
+           std::filesystem::exists(dir_ / (shots_[next_shot_] + ".png"))) {
         const std::string& name = shots_[next_shot_++];
         samples_at[name] = samples_;
         shots_taken.push_back(name);
@@ -67,7 +68,9 @@ std::string menu_move(int from, int to) {
 
 std::string menu_click() { return "button left down\nframes 4\nbutton left up\n"; }
 
-std::string menu_key(const std::string& name) { return "down " + name + "\nframes 2\nup " + name + "\n"; }
+std::string menu_key(const std::string& name) {
+    return "down " + name + "\nframes 2\nup " + name + "\n";
+}
 
 Rgb dac(const platform::Pc& pc, int index) {
     const auto& d = pc.dac();
