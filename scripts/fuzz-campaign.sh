@@ -50,7 +50,7 @@ done
 build="$root/build-fuzz"
 if [ ! -f "$build/CMakeCache.txt" ]; then
     CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1" \
+        "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1" \
         -DKORVANE_BENCH=OFF -DKORVANE_FUZZ=ON >/dev/null
 fi
 cmake --build "$build" -j"$jobs" --target fuzz_targets >/dev/null

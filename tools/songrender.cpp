@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
         switch (opt) {
             case 's':
                 song = std::atoi(optarg);
-                if (song < 1 || song > 7) {
+                if (song < 1 || song > music::SONG_COUNT) {
                     std::fprintf(stderr, "songrender: song %s: the song file holds songs 1 to 7\n",
                                  optarg);
                     return 2;
