@@ -98,6 +98,7 @@ void Gf1::reset_chip() {
     voices_.fill(Voice{});
     active_register_ = 0xCD;
     dma_control_ = timer_control_ = sampling_control_ = 0;
+    finish_staged();  // the block before the reset keeps its high-pass
     dc_ = {};
 }
 
@@ -108,6 +109,8 @@ void Gf1::write_memory(uint32_t address, uint8_t value) {
 
 Gf1::MixState Gf1::mix_state() {
     std::lock_guard<std::mutex> guard(lock_);
+    mix_pending();
+    finish_staged();
     return {voices_, active_voices(), static_cast<bool>(reset_ & RESET_RUN),
             (reset_ & RESET_OUTPUT) && !(mix_control_ & MIX_OUTPUT_OFF), dc_};
 }
@@ -204,6 +207,7 @@ void Gf1::write_data(uint16_t word) {
 
 uint8_t Gf1::in8(uint16_t port) {
     std::lock_guard<std::mutex> guard(lock_);
+    mix_pending();
     switch (static_cast<uint16_t>(port - base_)) {
         case GF1_IRQ_STATUS: return 0;  // nothing pending: the stand-in raises no interrupts
         case GF1_VOICE_SELECT: return voice_select_;
@@ -217,6 +221,7 @@ uint8_t Gf1::in8(uint16_t port) {
 
 void Gf1::out8(uint16_t port, uint8_t value) {
     std::lock_guard<std::mutex> guard(lock_);
+    mix_pending();
     write8(port, value);
 }
 
@@ -247,6 +252,7 @@ void Gf1::write16(uint16_t port, uint16_t value) {
 // A song's samples come as blocks of port writes: all of a block under one hold of the lock.
 void Gf1::out_block(std::span<const PortWrite> writes) {
     std::lock_guard<std::mutex> guard(lock_);
+    mix_pending();
     for (const PortWrite& w : writes) {
         if (w.wide) write16(w.port, w.value);
         else write8(w.port, static_cast<uint8_t>(w.value));
@@ -256,11 +262,13 @@ void Gf1::out_block(std::span<const PortWrite> writes) {
 uint16_t Gf1::in16(uint16_t port) {
     if (port - base_ != GF1_DATA_LOW) return PortDevice::in16(port);
     std::lock_guard<std::mutex> guard(lock_);
+    mix_pending();
     return read_data();
 }
 
 void Gf1::out16(uint16_t port, uint16_t value) {
     std::lock_guard<std::mutex> guard(lock_);
+    mix_pending();
     write16(port, value);
 }
 
@@ -333,7 +341,7 @@ void Gf1::mix_voice(Voice& v, uint32_t ramp_unit, float* left, float* right, siz
             kernels_.voice(memory_.data(), static_cast<uint64_t>(position),
                            static_cast<uint64_t>(backwards ? -step : step),
                            volume_gain(v.volume >> 4) * (1.0f / 65536), pan_left, pan_right,
-                           left + i, right + i, n);
+                           left + i, right + i, n, staged_.high_pass);
             const int64_t moved = static_cast<int64_t>(n) * step;
             position += backwards ? -moved : moved;
             if (passes) {
@@ -366,36 +374,71 @@ void Gf1::mix_voice(Voice& v, uint32_t ramp_unit, float* left, float* right, siz
 }
 
 void Gf1::mix(int16_t* stereo, size_t frames) {
-    // One pole-zero high-pass per side: y = x - x' + r y'.
-    static constexpr float PI = 3.14159265f;
-    const float r = 1.0f - 2 * PI * GF1_DC_BLOCK_HZ / AUDIO_RATE;
-    const float scale = GF1_MIX_GAIN * 32767.0f;
-    while (frames > 0) {
-        const size_t n = std::min(frames, MIX_BLOCK);
-        alignas(32) float left[MIX_BLOCK], right[MIX_BLOCK];
-        gf1_mixer::clear_sums(left, right, n);
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            const bool running = reset_ & RESET_RUN;
-            if (running) {
-                const int active = active_voices();
-                const uint32_t ramp_unit = static_cast<uint32_t>(active) * AUDIO_RATE;
-                for (int i = 0; i < active; ++i) {
-                    Voice& v = voices_[i];
-                    const bool silent = (v.control & (STOPPED | STOP | WIDE_DATA)) &&
-                                        (v.ramp_control & (STOPPED | STOP));
-                    if (!silent) mix_voice(v, ramp_unit, left, right, n);
-                }
-            }
-            if (!running || !(reset_ & RESET_OUTPUT) || (mix_control_ & MIX_OUTPUT_OFF)) {
-                dc_ = {};
-                std::memset(stereo, 0, n * 2 * sizeof(int16_t));
-            } else {
-                kernels_.output(left, right, n, scale, r, dc_, stereo);
-            }
+    mix_later(stereo, frames);
+    finish_mix();
+}
+
+void Gf1::mix_later(int16_t* stereo, size_t frames) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (pending_frames_ > 0 && stereo != pending_ + 2 * pending_frames_) mix_pending();
+    if (pending_frames_ == 0) pending_ = stereo;
+    pending_frames_ += frames;
+}
+
+// The lock is let go between blocks, so that the main flow waits at most one block.
+void Gf1::finish_mix() {
+    for (;;) {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (pending_frames_ == 0) return finish_staged();
+        mix_pending_block();
+    }
+}
+
+void Gf1::mix_pending() {
+    while (pending_frames_ > 0) mix_pending_block();
+}
+
+void Gf1::finish_staged() {
+    if (staged_.frames == 0) return;
+    gf1_mixer::HighPass& run = staged_.high_pass;
+    kernels_.output.high_pass(run, run.steps);
+    dc_.out[0] = run.y[0];
+    dc_.out[1] = run.y[1];
+    kernels_.output.to_stereo(staged_.out, staged_.frames, staged_.stereo);
+    staged_.frames = 0;
+}
+
+void Gf1::mix_pending_block() {
+    const size_t n = std::min(pending_frames_, MIX_BLOCK);
+    int16_t* const stereo = pending_;
+    pending_ += 2 * n;
+    pending_frames_ -= n;
+    alignas(32) float left[MIX_BLOCK], right[MIX_BLOCK];
+    gf1_mixer::clear_sums(left, right, n);
+    const bool running = reset_ & RESET_RUN;
+    if (running) {
+        const int active = active_voices();
+        const uint32_t ramp_unit = static_cast<uint32_t>(active) * AUDIO_RATE;
+        for (int i = 0; i < active; ++i) {
+            Voice& v = voices_[i];
+            const bool silent = (v.control & (STOPPED | STOP | WIDE_DATA)) &&
+                                (v.ramp_control & (STOPPED | STOP));
+            if (!silent) mix_voice(v, ramp_unit, left, right, n);
         }
-        stereo += 2 * n;
-        frames -= n;
+    }
+    finish_staged();
+    if (!running || !(reset_ & RESET_OUTPUT) || (mix_control_ & MIX_OUTPUT_OFF)) {
+        dc_ = {};
+        std::memset(stereo, 0, n * 2 * sizeof(int16_t));
+    } else {
+        // One pole-zero high-pass per side: y = x - x' + r y'.
+        static constexpr float PI = 3.14159265f;
+        static constexpr float POLE = 1.0f - 2 * PI * GF1_DC_BLOCK_HZ / AUDIO_RATE;
+        kernels_.output.differences(left, right, n, GF1_MIX_GAIN * 32767.0f, dc_,
+                                    staged_.difference);
+        staged_.stereo = stereo;
+        staged_.frames = n;
+        staged_.high_pass = {staged_.difference, staged_.out, n, POLE, {dc_.out[0], dc_.out[1]}};
     }
 }
 

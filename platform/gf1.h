@@ -55,6 +55,13 @@ public:
     // Mixes the next frames of output into stereo (left, right interleaved), replacing what
     // was there. Never allocates; holds the lock for at most MIX_BLOCK frames at a time.
     void mix(int16_t* stereo, size_t frames);
+    // The same, done later: the frames are mixed at the next port access, at finish_mix(), or
+    // when mix_later is given frames that do not follow them in memory. Nothing but a port
+    // access changes what the chip plays, so the output is what mix() gives; the frames between
+    // two accesses are mixed in one go, each voice set up once. stereo must stay valid until
+    // finish_mix().
+    void mix_later(int16_t* stereo, size_t frames);
+    void finish_mix();
 
     static constexpr size_t MIX_BLOCK = 64;
 
@@ -97,6 +104,12 @@ private:
     int active_voices() const;
     void reset_chip();
     void mix_voice(Voice& v, uint32_t ramp_unit, float* left, float* right, size_t frames);
+    // With the lock held: the frames left to mix, all of them or the next block of them. The
+    // last block's output stage may stay staged.
+    void mix_pending();
+    void mix_pending_block();
+    // The rest of the staged block's high-pass, and its cut to 16 bits.
+    void finish_staged();
     void write_memory(uint32_t address, uint8_t value);
     void step_ramp(Voice& v);
 
@@ -116,6 +129,19 @@ private:
     uint8_t mix_control_ = 0x03;
     gf1_mixer::DcBlock dc_;
     gf1_mixer::Kernels kernels_;
+    int16_t* pending_ = nullptr;  // where the frames mix_later left go
+    size_t pending_frames_ = 0;
+    // The block mixed last, whose output stage is not done: its high-pass goes frame after
+    // frame, so the voice loops of the next block, which do not depend on it, take its steps
+    // on the way, and the processor does both at once. It depends on nothing a port access
+    // changes, so it stays staged over them; finish_mix, mix_state and a reset complete it.
+    struct Staged {
+        int16_t* stereo = nullptr;
+        size_t frames = 0;
+        alignas(16) float difference[2 * MIX_BLOCK];
+        alignas(16) float out[2 * MIX_BLOCK];
+        gf1_mixer::HighPass high_pass;
+    } staged_;
 };
 
 }  // namespace platform

@@ -26,9 +26,8 @@ inline int32_t interpolated(const uint8_t* memory, uint64_t position) {
     return s0 * 65536 + (s1 - s0) * fraction;
 }
 
-UNTRACED void voice_plain(const uint8_t* memory, uint64_t position, uint64_t step, float gain,
-                          float pan_left, float pan_right, float* left, float* right,
-                          size_t frames) {
+UNTRACED void add_voice(const uint8_t* memory, uint64_t position, uint64_t step, float gain,
+                        float pan_left, float pan_right, float* left, float* right, size_t frames) {
     for (size_t i = 0; i < frames; ++i) {
         const float sample = static_cast<float>(interpolated(memory, position)) * gain;
         left[i] += sample * pan_left;
@@ -37,29 +36,66 @@ UNTRACED void voice_plain(const uint8_t* memory, uint64_t position, uint64_t ste
     }
 }
 
-// y = x - x' + pole y' on each side, then clamped and cut to 16 bits.
-inline int16_t output_frame(float sum, float scale, float pole, float& in, float& out) {
-    const float x = sum * scale;
-    const float y = x - in + pole * out;
-    in = x;
-    out = y;
-    return static_cast<int16_t>(std::clamp(y, -32768.0f, 32767.0f));
+// The output stage in three steps, y = x - x' + pole y' on each side, clamped and cut to 16
+// bits: the differences x - x' and the cut to 16 bits work on many frames at once, while the
+// high-pass between them runs frame after frame.
+UNTRACED void differences_plain(const float* left, const float* right, size_t frames,
+                                float scale, DcBlock& dc, float* difference) {
+    for (size_t i = 0; i < frames; ++i) {
+        const float l = left[i] * scale, r = right[i] * scale;
+        difference[2 * i] = l - dc.in[0];
+        difference[2 * i + 1] = r - dc.in[1];
+        dc.in[0] = l;
+        dc.in[1] = r;
+    }
 }
 
-UNTRACED void output_plain(const float* left, const float* right, size_t frames, float scale,
-                           float pole, DcBlock& dc, int16_t* stereo) {
-    for (size_t i = 0; i < frames; ++i) {
-        stereo[2 * i] = output_frame(left[i], scale, pole, dc.in[0], dc.out[0]);
-        stereo[2 * i + 1] = output_frame(right[i], scale, pole, dc.in[1], dc.out[1]);
+UNTRACED void high_pass_plain(HighPass& run, size_t steps) {
+    steps = std::min(steps, run.steps);
+    for (size_t i = 0; i < steps; ++i) {
+        run.y[0] = run.difference[2 * i] + run.pole * run.y[0];
+        run.y[1] = run.difference[2 * i + 1] + run.pole * run.y[1];
+        run.out[2 * i] = run.y[0];
+        run.out[2 * i + 1] = run.y[1];
     }
+    run.difference += 2 * steps;
+    run.out += 2 * steps;
+    run.steps -= steps;
+}
+
+// The plain voice loop takes no steps of the high-pass: they run after it.
+void voice_plain(const uint8_t* memory, uint64_t position, uint64_t step, float gain,
+                 float pan_left, float pan_right, float* left, float* right, size_t frames,
+                 HighPass&) {
+    add_voice(memory, position, step, gain, pan_left, pan_right, left, right, frames);
+}
+
+UNTRACED void to_stereo_plain(const float* out, size_t frames, int16_t* stereo) {
+    for (size_t i = 0; i < 2 * frames; ++i)
+        stereo[i] = static_cast<int16_t>(std::clamp(out[i], -32768.0f, 32767.0f));
 }
 
 #ifdef GF1_X86
 
+// A left and right pair in the two low lanes of a register (at any 4-byte alignment).
+inline __m128 load_pair(const float* pair) {
+    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pair)));
+}
+inline void store_pair(float* pair, __m128 value) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(pair), _mm_castps_si128(value));
+}
+
+// One step of the high-pass on both sides: y = (x - x') + pole y'.
+inline __m128 high_pass_step(__m128 y, __m128 poles, const float* difference, float* out) {
+    y = _mm_add_ps(load_pair(difference), _mm_mul_ps(poles, y));
+    store_pair(out, y);
+    return y;
+}
+
 // Four frames at a time: the samples fetched one by one, the float work on four lanes.
 UNTRACED void voice_sse2(const uint8_t* memory, uint64_t position, uint64_t step, float gain,
-                         float pan_left, float pan_right, float* left, float* right,
-                         size_t frames) {
+                         float pan_left, float pan_right, float* left, float* right, size_t frames,
+                         HighPass&) {
     const __m128 gains = _mm_set1_ps(gain);
     const __m128 lefts = _mm_set1_ps(pan_left), rights = _mm_set1_ps(pan_right);
     size_t i = 0;
@@ -73,7 +109,7 @@ UNTRACED void voice_sse2(const uint8_t* memory, uint64_t position, uint64_t step
         _mm_storeu_ps(left + i, _mm_add_ps(_mm_loadu_ps(left + i), _mm_mul_ps(sample, lefts)));
         _mm_storeu_ps(right + i, _mm_add_ps(_mm_loadu_ps(right + i), _mm_mul_ps(sample, rights)));
     }
-    voice_plain(memory, position, step, gain, pan_left, pan_right, left + i, right + i, frames - i);
+    add_voice(memory, position, step, gain, pan_left, pan_right, left + i, right + i, frames - i);
 }
 
 // Eight frames at a time. The positions are kept as 64-bit lanes, frames 0, 1, 4, 5 in one
@@ -87,7 +123,7 @@ UNTRACED void voice_sse2(const uint8_t* memory, uint64_t position, uint64_t step
 template <bool NEAR>
 __attribute__((target("avx2"), always_inline)) inline void voice_avx2_groups(
     const uint8_t* memory, uint64_t position, uint64_t step, float gain, float pan_left,
-    float pan_right, float* left, float* right, size_t groups) {
+    float pan_right, float* left, float* right, size_t groups, HighPass& high_pass) {
     const uint64_t p = position, d = step;
     __m256i a =
         _mm256_setr_epi64x(static_cast<long long>(p), static_cast<long long>(p + d),
@@ -107,7 +143,19 @@ __attribute__((target("avx2"), always_inline)) inline void voice_avx2_groups(
     // bytes 2 and 3, zeros below.
     const __m256i control_base = _mm256_set1_epi32(0x01008080);
     uint64_t group = p;  // the position of the group's first frame
+    // Two steps of the high-pass with each group, while there are: a group's work takes about
+    // as long as they wait on each other.
+    const float* difference = high_pass.difference;
+    float* out = high_pass.out;
+    size_t steps = high_pass.steps;
+    const __m128 poles = _mm_set1_ps(high_pass.pole);
+    __m128 y = load_pair(high_pass.y);
     for (size_t g = 0; g < groups; ++g, left += 8, right += 8) {
+        if (steps >= 2) {
+            y = high_pass_step(y, poles, difference, out);
+            y = high_pass_step(y, poles, difference + 2, out + 2);
+            difference += 4, out += 4, steps -= 2;
+        }
         const __m256 af = _mm256_castsi256_ps(a), bf = _mm256_castsi256_ps(b);
         const __m256i high = _mm256_castps_si256(_mm256_shuffle_ps(af, bf, 0xDD));
         const __m256i low = _mm256_castps_si256(_mm256_shuffle_ps(af, bf, 0x88));
@@ -142,12 +190,16 @@ __attribute__((target("avx2"), always_inline)) inline void voice_avx2_groups(
         b = _mm256_add_epi64(b, advance);
         group += 8 * d;
     }
+    high_pass.difference = difference;
+    high_pass.out = out;
+    high_pass.steps = steps;
+    store_pair(high_pass.y, y);
 }
 
 UNTRACED __attribute__((target("avx2"))) void voice_avx2(const uint8_t* memory, uint64_t position,
                                                          uint64_t step, float gain, float pan_left,
                                                          float pan_right, float* left, float* right,
-                                                         size_t frames) {
+                                                         size_t frames, HighPass& high_pass) {
     const size_t groups = frames / 8;
     if (groups > 0) {
         const uint64_t magnitude = step >> 63 ? 0 - step : step;
@@ -156,50 +208,107 @@ UNTRACED __attribute__((target("avx2"))) void voice_avx2(const uint8_t* memory, 
                           (last >> 32) <= ADDRESS_MASK;
         if (near)
             voice_avx2_groups<true>(memory, position, step, gain, pan_left, pan_right, left, right,
-                                    groups);
+                                    groups, high_pass);
         else
             voice_avx2_groups<false>(memory, position, step, gain, pan_left, pan_right, left, right,
-                                     groups);
+                                     groups, high_pass);
         // back to code without the wide registers: their upper halves cleared, as the calling
         // convention expects, so that the narrower instructions after do not wait on them
         _mm256_zeroupper();
     }
     const size_t done = 8 * groups;
-    voice_plain(memory, position + done * step, step, gain, pan_left, pan_right, left + done,
-                right + done, frames - done);
+    add_voice(memory, position + done * step, step, gain, pan_left, pan_right, left + done,
+              right + done, frames - done);
 }
 
-// Both sides in the two low lanes of one register, four frames per round: the high-pass runs
-// frame after frame (each output depends on the one before), the rest four frames at once.
-UNTRACED void output_sse2(const float* left, const float* right, size_t frames, float scale,
-                          float pole, DcBlock& dc, int16_t* stereo) {
-    const __m128 scales = _mm_set1_ps(scale), poles = _mm_set1_ps(pole);
-    const __m128 low = _mm_set1_ps(-32768.0f), high = _mm_set1_ps(32767.0f);
-    __m128 in = _mm_setr_ps(dc.in[0], dc.in[1], 0, 0);
-    __m128 out = _mm_setr_ps(dc.out[0], dc.out[1], 0, 0);
+// The output stage's wide steps eight frames at a time, in the same operations per frame.
+UNTRACED __attribute__((target("avx2"))) void differences_avx2(const float* left,
+                                                              const float* right, size_t frames,
+                                                              float scale, DcBlock& dc,
+                                                              float* difference) {
+    const __m256 scales = _mm256_set1_ps(scale);
+    // each frame's pair moved up one frame, the last pair round to the front
+    const __m256i up_one = _mm256_setr_epi32(6, 7, 0, 1, 2, 3, 4, 5);
+    __m256 last = _mm256_setr_ps(0, 0, 0, 0, 0, 0, dc.in[0], dc.in[1]);
+    size_t i = 0;
+    for (; i + 8 <= frames; i += 8) {
+        const __m256 l = _mm256_loadu_ps(left + i), r = _mm256_loadu_ps(right + i);
+        const __m256 low = _mm256_unpacklo_ps(l, r), high = _mm256_unpackhi_ps(l, r);
+        const __m256 x0 = _mm256_mul_ps(_mm256_permute2f128_ps(low, high, 0x20), scales);
+        const __m256 x1 = _mm256_mul_ps(_mm256_permute2f128_ps(low, high, 0x31), scales);
+        const __m256 up0 = _mm256_permutevar8x32_ps(x0, up_one);
+        const __m256 up1 = _mm256_permutevar8x32_ps(x1, up_one);
+        const __m256 before0 = _mm256_blend_ps(up0, _mm256_permutevar8x32_ps(last, up_one), 0x03);
+        const __m256 before1 = _mm256_blend_ps(up1, up0, 0x03);
+        _mm256_storeu_ps(difference + 2 * i, _mm256_sub_ps(x0, before0));
+        _mm256_storeu_ps(difference + 2 * i + 8, _mm256_sub_ps(x1, before1));
+        last = x1;
+    }
+    alignas(32) float lanes[8];
+    _mm256_store_ps(lanes, last);
+    dc.in[0] = lanes[6], dc.in[1] = lanes[7];
+    _mm256_zeroupper();
+    differences_plain(left + i, right + i, frames - i, scale, dc, difference + 2 * i);
+}
+
+UNTRACED __attribute__((target("avx2"))) void to_stereo_avx2(const float* out, size_t frames,
+                                                            int16_t* stereo) {
+    const __m256 low = _mm256_set1_ps(-32768.0f), high = _mm256_set1_ps(32767.0f);
+    size_t i = 0;
+    for (; i + 8 <= frames; i += 8) {
+        const __m256 y0 = _mm256_max_ps(_mm256_min_ps(_mm256_loadu_ps(out + 2 * i), high), low);
+        const __m256 y1 =
+            _mm256_max_ps(_mm256_min_ps(_mm256_loadu_ps(out + 2 * i + 8), high), low);
+        const __m256i packed =
+            _mm256_packs_epi32(_mm256_cvttps_epi32(y0), _mm256_cvttps_epi32(y1));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(stereo + 2 * i),
+                            _mm256_permute4x64_epi64(packed, 0xD8));
+    }
+    _mm256_zeroupper();
+    to_stereo_plain(out + 2 * i, frames - i, stereo + 2 * i);
+}
+
+UNTRACED void differences_sse2(const float* left, const float* right, size_t frames,
+                               float scale, DcBlock& dc, float* difference) {
+    const __m128 scales = _mm_set1_ps(scale);
+    __m128 in = _mm_setr_ps(0, 0, dc.in[0], dc.in[1]);  // the last frame before, in the high half
     size_t i = 0;
     for (; i + 4 <= frames; i += 4) {
         const __m128 l = _mm_loadu_ps(left + i), r = _mm_loadu_ps(right + i);
         const __m128 x01 = _mm_mul_ps(_mm_unpacklo_ps(l, r), scales);  // L0 R0 L1 R1
         const __m128 x23 = _mm_mul_ps(_mm_unpackhi_ps(l, r), scales);  // L2 R2 L3 R3
-        const __m128 d01 = _mm_sub_ps(x01, _mm_movelh_ps(in, x01));
-        const __m128 d23 = _mm_sub_ps(x23, _mm_shuffle_ps(x01, x23, _MM_SHUFFLE(1, 0, 3, 2)));
-        in = _mm_movehl_ps(in, x23);
-        const __m128 y0 = _mm_add_ps(d01, _mm_mul_ps(poles, out));
-        const __m128 y1 = _mm_add_ps(_mm_movehl_ps(d01, d01), _mm_mul_ps(poles, y0));
-        const __m128 y2 = _mm_add_ps(d23, _mm_mul_ps(poles, y1));
-        out = _mm_add_ps(_mm_movehl_ps(d23, d23), _mm_mul_ps(poles, y2));
-        const __m128 y01 = _mm_max_ps(_mm_min_ps(_mm_movelh_ps(y0, y1), high), low);
-        const __m128 y23 = _mm_max_ps(_mm_min_ps(_mm_movelh_ps(y2, out), high), low);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(stereo + 2 * i),
-                         _mm_packs_epi32(_mm_cvttps_epi32(y01), _mm_cvttps_epi32(y23)));
+        _mm_storeu_ps(difference + 2 * i, _mm_sub_ps(x01, _mm_shuffle_ps(in, x01, 0x4E)));
+        _mm_storeu_ps(difference + 2 * i + 4, _mm_sub_ps(x23, _mm_shuffle_ps(x01, x23, 0x4E)));
+        in = x23;
     }
     alignas(16) float lanes[4];
     _mm_store_ps(lanes, in);
-    dc.in[0] = lanes[0], dc.in[1] = lanes[1];
-    _mm_store_ps(lanes, out);
-    dc.out[0] = lanes[0], dc.out[1] = lanes[1];
-    output_plain(left + i, right + i, frames - i, scale, pole, dc, stereo + 2 * i);
+    dc.in[0] = lanes[2], dc.in[1] = lanes[3];
+    differences_plain(left + i, right + i, frames - i, scale, dc, difference + 2 * i);
+}
+
+UNTRACED void high_pass_sse2(HighPass& run, size_t steps) {
+    steps = std::min(steps, run.steps);
+    const __m128 poles = _mm_set1_ps(run.pole);
+    __m128 y = load_pair(run.y);
+    for (size_t i = 0; i < steps; ++i)
+        y = high_pass_step(y, poles, run.difference + 2 * i, run.out + 2 * i);
+    store_pair(run.y, y);
+    run.difference += 2 * steps;
+    run.out += 2 * steps;
+    run.steps -= steps;
+}
+
+UNTRACED void to_stereo_sse2(const float* out, size_t frames, int16_t* stereo) {
+    const __m128 low = _mm_set1_ps(-32768.0f), high = _mm_set1_ps(32767.0f);
+    size_t i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        const __m128 y01 = _mm_max_ps(_mm_min_ps(_mm_loadu_ps(out + 2 * i), high), low);
+        const __m128 y23 = _mm_max_ps(_mm_min_ps(_mm_loadu_ps(out + 2 * i + 4), high), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(stereo + 2 * i),
+                         _mm_packs_epi32(_mm_cvttps_epi32(y01), _mm_cvttps_epi32(y23)));
+    }
+    to_stereo_plain(out + 2 * i, frames - i, stereo + 2 * i);
 }
 
 #endif
@@ -232,11 +341,12 @@ bool supported(Path path) {
 
 Kernels kernels(Path path) {
 #ifdef GF1_X86
-    if (path == Path::avx2 && supported(path)) return {voice_avx2, output_sse2};
-    if (path != Path::plain) return {voice_sse2, output_sse2};
+    if (path == Path::avx2 && supported(path))
+        return {voice_avx2, {differences_avx2, high_pass_sse2, to_stereo_avx2}};
+    if (path != Path::plain) return {voice_sse2, {differences_sse2, high_pass_sse2, to_stereo_sse2}};
 #endif
     (void)path;
-    return {voice_plain, output_plain};
+    return {voice_plain, {differences_plain, high_pass_plain, to_stereo_plain}};
 }
 
 Path best_path() {

@@ -12,28 +12,47 @@ namespace platform::gf1_mixer {
 
 constexpr uint32_t ADDRESS_MASK = (1u << 20) - 1;
 
+// The DC-blocking high-pass of each side (previous input and output), kept between blocks.
+struct DcBlock {
+    float in[2] = {0, 0}, out[2] = {0, 0};
+};
+
+// The high-pass of a block, y = (x - x') + pole y' on each side, frame after frame: each step
+// waits on the one before, so the steps are best run among other work that does not depend on
+// them, and the processor does both at once.
+struct HighPass {
+    const float* difference = nullptr;  // x - x' of the next step, left and right
+    float* out = nullptr;               // where its y goes, left and right
+    size_t steps = 0;                   // the steps left
+    float pole = 0;
+    float y[2] = {0, 0};  // the last y of each side
+};
+
 // Adds frames of one stretch of a voice to left and right: a stretch has nothing to check
 // inside, no loop end is passed and no ramp step falls within it, so gain and step stay as
-// they are.
+// they are. On the way it may take steps of high_pass, which it leaves where it got to.
 //   memory     card memory, followed by a copy of its first byte: the byte after the last
 //              address is the first (the address wraps), and the interpolation reads it
 //   position   of the first frame, in samples x 2^32
 //   step       per frame, as a two's complement for a voice going backward
 //   gain       volume gain / 65536: the interpolated sample comes in units of 1/65536
 //   pan_left, pan_right: the pan law's sides / 128
-// (Plain arguments, all passed in registers.)
 using VoiceKernel = void (*)(const uint8_t* memory, uint64_t position, uint64_t step, float gain,
                              float pan_left, float pan_right, float* left, float* right,
-                             size_t frames);
+                             size_t frames, HighPass& high_pass);
 
-// The DC-blocking high-pass of each side (previous input and output), kept between blocks.
-struct DcBlock {
-    float in[2] = {0, 0}, out[2] = {0, 0};
+// The output stage, y = x - x' + pole y' on each side, clamped and cut to 16 bits, in three
+// steps so that the one that goes frame after frame, the high-pass, can run apart:
+//   differences  scales the sums into x and gives x - x' for each frame (left, right
+//                interleaved), keeping the last x in dc
+//   high_pass    takes the next steps of a high-pass
+//   to_stereo    clamps y and cuts it to 16-bit stereo (left, right interleaved)
+struct OutputKernels {
+    void (*differences)(const float* left, const float* right, size_t frames, float scale,
+                        DcBlock& dc, float* difference);
+    void (*high_pass)(HighPass& run, size_t steps);
+    void (*to_stereo)(const float* out, size_t frames, int16_t* stereo);
 };
-
-// Scales the sums, takes the high-pass and clamps into 16-bit stereo (left, right interleaved).
-using OutputKernel = void (*)(const float* left, const float* right, size_t frames, float scale,
-                              float pole, DcBlock& dc, int16_t* stereo);
 
 // Clears the first frames of both sums, rounded up to a multiple of 4 (the arrays have room),
 // with a few wide stores: the compiler's own block clear takes longer to start than this takes.
@@ -43,7 +62,7 @@ enum class Path { plain, sse2, avx2 };
 
 struct Kernels {
     VoiceKernel voice;
-    OutputKernel output;
+    OutputKernels output;
 };
 
 bool supported(Path path);

@@ -97,12 +97,13 @@ void InterruptClock::render_audio(int16_t* stereo, size_t frames, Gf1* chip) {
             const uint64_t until = (period - audio_clock_ + PIT_CLOCK_HZ - 1) / PIT_CLOCK_HZ;
             n = static_cast<size_t>(std::min<uint64_t>(until, frames));
         }
-        if (chip) chip->mix(stereo, n);
+        if (chip) chip->mix_later(stereo, n);
         else std::memset(stereo, 0, n * 2 * sizeof(int16_t));
         stereo += 2 * n;
         frames -= n;
         audio_clock_ += n * static_cast<uint64_t>(PIT_CLOCK_HZ);
     }
+    if (chip) chip->finish_mix();
 }
 
 std::vector<int16_t> render_seconds(Pc& pc, double seconds) {

@@ -22,9 +22,11 @@
 
 namespace {
 
-// 1 ms of output at a time: shorter than the quickest row, so that the position and row the
-// player is at are seen for every row.
-constexpr size_t CHUNK_FRAMES = platform::AUDIO_RATE / 1000;
+// Output is rendered 10 ms at a time, as an audio device asks for it; with --to-end 1 ms at a
+// time, shorter than the quickest row, so that the position and row the player is at are seen
+// for every row.
+constexpr size_t CHUNK_FRAMES = platform::AUDIO_RATE / 100;
+constexpr size_t ROW_CHUNK_FRAMES = platform::AUDIO_RATE / 1000;
 constexpr double TO_END_LIMIT_SECONDS = 3600;
 
 void usage(std::FILE* to) {
@@ -254,7 +256,8 @@ int main(int argc, char** argv) {
     player->start();
     const bool terminal = isatty(fileno(stderr));
     const size_t frames = static_cast<size_t>(seconds * platform::AUDIO_RATE + 0.5);
-    std::vector<int16_t> chunk(2 * CHUNK_FRAMES);
+    const size_t chunk_frames = to_end ? ROW_CHUNK_FRAMES : CHUNK_FRAMES;
+    std::vector<int16_t> chunk(2 * chunk_frames);
     // The file is written a second at a time: one write for every chunk would cost more than
     // rendering it.
     std::vector<int16_t> pending;
@@ -272,7 +275,7 @@ int main(int argc, char** argv) {
     int shown = -1;
     size_t done = 0, first_row = 0;  // the song's length runs from its first row
     while (done < frames) {
-        const size_t n = std::min(CHUNK_FRAMES, frames - done);
+        const size_t n = std::min(chunk_frames, frames - done);
         player->render(chunk.data(), n);
         if (to_end && pl.order_position != 0) {
             // A song comes back when it enters a position it has played, or goes back to an

@@ -124,6 +124,16 @@ private:
     std::mt19937 rng_;
 };
 
+// A chip with its memory filled and every voice programmed, running with the output on.
+void start(Chip& c, RandomProgram& program, Path path) {
+    c.gf1.use_mix_path(path);
+    c.reg8(0x4C, 0x07);
+    c.gf1.out8(BASE, 0x01);  // output on
+    program.fill_memory(c);
+    c.reg8(0x0E, static_cast<uint8_t>(0xC0 | (13 + program.below(19))));
+    for (uint8_t v = 0; v < platform::GF1_VOICES; ++v) program.voice(c, v);
+}
+
 std::vector<Path> paths() {
     std::vector<Path> out;
     for (Path p : {Path::plain, Path::sse2, Path::avx2})
@@ -140,12 +150,7 @@ TEST(Mixer, EveryPathGivesTheModelsBitsOnRandomVoicePrograms) {
             SCOPED_TRACE(seed);
             RandomProgram program(seed);
             Chip c;
-            c.gf1.use_mix_path(path);
-            c.reg8(0x4C, 0x07);
-            c.gf1.out8(BASE, 0x01);  // output on
-            program.fill_memory(c);
-            c.reg8(0x0E, static_cast<uint8_t>(0xC0 | (13 + program.below(19))));
-            for (uint8_t v = 0; v < platform::GF1_VOICES; ++v) program.voice(c, v);
+            start(c, program, path);
 
             std::vector<int16_t> fast, model;
             for (int round = 0; round < 60; ++round) {
@@ -163,6 +168,44 @@ TEST(Mixer, EveryPathGivesTheModelsBitsOnRandomVoicePrograms) {
                 if (program.chance(5))
                     c.reg8(0x0E, static_cast<uint8_t>(0xC0 | (13 + program.below(19))));
             }
+        }
+    }
+}
+
+TEST(Mixer, MixingLaterGivesTheBitsOfMixingAtOnce) {
+    // As the timer interrupt's audio clock does it: the frames between interrupts handed to the
+    // chip to mix later, into one buffer, with registers written between them now and then and
+    // a reset of the chip once in a while.
+    for (Path path : paths()) {
+        SCOPED_TRACE(static_cast<int>(path));
+        for (uint32_t seed = 1; seed <= 10; ++seed) {
+            SCOPED_TRACE(seed);
+            // the same program for both chips, round by round
+            auto run = [&](Chip& c, std::vector<int16_t>& out, bool at_once) {
+                RandomProgram program(seed);
+                start(c, program, path);
+                size_t done = 0;
+                for (int round = 0; round < 40; ++round) {
+                    const size_t frames = program.block();
+                    if (at_once) c.gf1.mix(out.data() + 2 * done, frames);
+                    else c.gf1.mix_later(out.data() + 2 * done, frames);
+                    done += frames;
+                    if (program.chance(40))
+                        program.voice(c, static_cast<uint8_t>(program.below(platform::GF1_VOICES)));
+                    if (program.chance(5)) {  // a reset, and the chip running again
+                        c.reg8(0x4C, 0x00);
+                        c.reg8(0x4C, 0x07);
+                    }
+                }
+                c.gf1.finish_mix();
+                out.resize(2 * done);
+            };
+            Chip now, later;
+            std::vector<int16_t> at_once(2 * 40 * 300, 0), mixed_later(2 * 40 * 300, 1);
+            run(now, at_once, true);
+            run(later, mixed_later, false);
+            EXPECT_EQ(at_once, mixed_later);
+            EXPECT_TRUE(same_state(now.gf1.mix_state(), later.gf1.mix_state()));
         }
     }
 }
