@@ -108,7 +108,7 @@ void Gf1::write_memory(uint32_t address, uint8_t value) {
 }
 
 Gf1::MixState Gf1::mix_state() {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<SpinLock> guard(lock_);
     mix_pending();
     finish_staged();
     return {voices_, active_voices(), static_cast<bool>(reset_ & RESET_RUN),
@@ -206,7 +206,7 @@ void Gf1::write_data(uint16_t word) {
 }
 
 uint8_t Gf1::in8(uint16_t port) {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<SpinLock> guard(lock_);
     mix_pending();
     switch (static_cast<uint16_t>(port - base_)) {
         case GF1_IRQ_STATUS: return 0;  // nothing pending: the stand-in raises no interrupts
@@ -220,7 +220,7 @@ uint8_t Gf1::in8(uint16_t port) {
 }
 
 void Gf1::out8(uint16_t port, uint8_t value) {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<SpinLock> guard(lock_);
     mix_pending();
     write8(port, value);
 }
@@ -251,7 +251,7 @@ void Gf1::write16(uint16_t port, uint16_t value) {
 
 // A song's samples come as blocks of port writes: all of a block under one hold of the lock.
 void Gf1::out_block(std::span<const PortWrite> writes) {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<SpinLock> guard(lock_);
     mix_pending();
     for (const PortWrite& w : writes) {
         if (w.wide) write16(w.port, w.value);
@@ -261,13 +261,13 @@ void Gf1::out_block(std::span<const PortWrite> writes) {
 
 uint16_t Gf1::in16(uint16_t port) {
     if (port - base_ != GF1_DATA_LOW) return PortDevice::in16(port);
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<SpinLock> guard(lock_);
     mix_pending();
     return read_data();
 }
 
 void Gf1::out16(uint16_t port, uint16_t value) {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<SpinLock> guard(lock_);
     mix_pending();
     write16(port, value);
 }
@@ -379,7 +379,7 @@ void Gf1::mix(int16_t* stereo, size_t frames) {
 }
 
 void Gf1::mix_later(int16_t* stereo, size_t frames) {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<SpinLock> guard(lock_);
     if (pending_frames_ > 0 && stereo != pending_ + 2 * pending_frames_) mix_pending();
     if (pending_frames_ == 0) pending_ = stereo;
     pending_frames_ += frames;
@@ -388,7 +388,7 @@ void Gf1::mix_later(int16_t* stereo, size_t frames) {
 // The lock is let go between blocks, so that the main flow waits at most one block.
 void Gf1::finish_mix() {
     for (;;) {
-        std::lock_guard<std::mutex> guard(lock_);
+        std::lock_guard<SpinLock> guard(lock_);
         if (pending_frames_ == 0) return finish_staged();
         mix_pending_block();
     }

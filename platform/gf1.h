@@ -14,6 +14,7 @@
 
 #include "platform/gf1_mixer.h"
 #include "platform/port_bus.h"
+#include "platform/spin_lock.h"
 #include "platform/zeroed_memory.h"
 
 namespace platform {
@@ -114,7 +115,7 @@ private:
     void step_ramp(Voice& v);
 
     const uint16_t base_;
-    std::mutex lock_;
+    SpinLock lock_;
     // Card memory, signed 8-bit samples, and after it a copy of its first byte for the
     // interpolation at the last address (and room for the wide loads of the mixer).
     ZeroedMemory memory_;

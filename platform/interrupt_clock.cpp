@@ -83,7 +83,8 @@ void InterruptClock::render_audio(int16_t* stereo, size_t frames, Gf1* chip) {
             if (lock.owns_lock()) {
                 // One interrupt is served however long it was pending, as the controller holds
                 // only one request.
-                audio_clock_ = (audio_clock_ - period) % period;
+                audio_clock_ -= period;
+                if (audio_clock_ >= period) audio_clock_ %= period;  // (a division is slow)
                 struct InInterrupt {
                     InInterrupt() { in_interrupt = true; }
                     ~InInterrupt() { in_interrupt = false; }
