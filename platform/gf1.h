@@ -64,7 +64,7 @@ public:
     void mix_later(int16_t* stereo, size_t frames);
     void finish_mix();
 
-    static constexpr size_t MIX_BLOCK = 64;
+    static constexpr size_t MIX_BLOCK = 256;
 
     struct Voice {
         uint8_t control = 0x03;       // 00h
