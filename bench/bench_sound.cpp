@@ -67,7 +67,7 @@ void BM_RenderAudioOneSecondWithTimer(benchmark::State& state) {
 BENCHMARK(BM_RenderAudioOneSecondWithTimer)->Unit(benchmark::kMillisecond);
 
 // The mixer's cost per voice and frame, for each of its paths (0 plain C++, 1 SSE2, 2 AVX2) and
-// a number of playing voices, in the audio device's blocks of 48 frames.
+// a number of playing voices, 512 frames at a time as the window's audio device asks for them.
 void BM_MixerPerVoiceSample(benchmark::State& state) {
     const auto path = static_cast<platform::gf1_mixer::Path>(state.range(0));
     const int voices = static_cast<int>(state.range(1));
@@ -78,13 +78,14 @@ void BM_MixerPerVoiceSample(benchmark::State& state) {
     TwentyVoices card(voices);
     platform::Gf1& chip = *card.t.pc->sound_chip();
     chip.use_mix_path(path);
-    std::vector<int16_t> out(2 * 48);
+    constexpr size_t FRAMES = 512;
+    std::vector<int16_t> out(2 * FRAMES);
     for (auto _ : state) {
-        chip.mix(out.data(), 48);
+        chip.mix(out.data(), FRAMES);
         benchmark::DoNotOptimize(out.data());
     }
     state.counters["ns_per_voice_sample"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * 48 * voices / 1e9,
+        benchmark::Counter(static_cast<double>(state.iterations()) * FRAMES * voices / 1e9,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MixerPerVoiceSample)
