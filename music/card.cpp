@@ -4,6 +4,7 @@
 #include <span>
 
 #include "music/player.h"
+#include "platform/untraced.h"
 
 namespace music {
 
@@ -72,7 +73,8 @@ void write_dram(Music& m, uint32_t address, uint8_t value) {
     m.pc.ports().out8(port(m, PORT_DRAM), value);
 }
 
-void write_dram_block(Music& m, uint32_t address, const uint8_t* bytes, uint32_t count) {
+// Runs for every byte of every sample a song loads; its loops are no news to the fuzzer.
+UNTRACED void write_dram_block(Music& m, uint32_t address, const uint8_t* bytes, uint32_t count) {
     constexpr uint32_t BLOCK_BYTES = 512;  // the audio thread waits for at most one block
     constexpr int WRITES_PER_BYTE = 5;
     std::array<platform::PortWrite, BLOCK_BYTES * WRITES_PER_BYTE> writes;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/audio_rate.h"
+#include "platform/untraced.h"
 
 namespace platform {
 
@@ -253,10 +254,40 @@ void Gf1::write16(uint16_t port, uint16_t value) {
 void Gf1::out_block(std::span<const PortWrite> writes) {
     std::lock_guard<SpinLock> guard(lock_);
     mix_pending();
-    for (const PortWrite& w : writes) {
+    for (size_t i = 0; i < writes.size();) {
+        i += write_dram_bytes(writes.subspan(i));
+        if (i == writes.size()) break;
+        const PortWrite& w = writes[i++];
         if (w.wide) write16(w.port, w.value);
         else write8(w.port, static_cast<uint8_t>(w.value));
     }
+}
+
+// Every byte of a sample is five writes: register 43h and the address's low word at 104h,
+// register 44h and its high byte at 105h, the byte at the DRAM port. This takes the writes of
+// that form at the start of the block in one step each, with what write8 and write16 would
+// leave (44h selected, the low word's low byte latched, the address, the byte), and says how
+// many it took. It runs for every byte a song uploads: its comparisons are no news to the
+// fuzzer.
+UNTRACED size_t Gf1::write_dram_bytes(std::span<const PortWrite> writes) {
+    const auto at = [&](uint16_t offset) { return static_cast<uint16_t>(base_ + offset); };
+    const uint16_t select = at(GF1_REGISTER_SELECT), low = at(GF1_DATA_LOW);
+    const uint16_t high = at(GF1_DATA_HIGH), dram = at(GF1_DRAM_DATA);
+    size_t i = 0;
+    for (; i + 5 <= writes.size(); i += 5) {
+        const PortWrite* w = &writes[i];
+        const bool dram_byte = w[0].port == select && w[0].value == 0x43 && !w[0].wide &&
+                               w[1].port == low && w[1].wide &&  //
+                               w[2].port == select && w[2].value == 0x44 && !w[2].wide &&
+                               w[3].port == high && !w[3].wide &&  //
+                               w[4].port == dram && !w[4].wide;
+        if (!dram_byte) break;
+        register_select_ = 0x44;
+        data_low_ = static_cast<uint8_t>(w[1].value);
+        dram_address_ = w[1].value | ((w[3].value & 0x0Fu) << 16);
+        write_memory(dram_address_, static_cast<uint8_t>(w[4].value));
+    }
+    return i;
 }
 
 uint16_t Gf1::in16(uint16_t port) {

@@ -102,6 +102,7 @@ private:
     // A port write with the lock held.
     void write8(uint16_t port, uint8_t value);
     void write16(uint16_t port, uint16_t value);
+    size_t write_dram_bytes(std::span<const PortWrite> writes);
     int active_voices() const;
     void reset_chip();
     void mix_voice(Voice& v, uint32_t ramp_unit, float* left, float* right, size_t frames);

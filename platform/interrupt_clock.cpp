@@ -7,6 +7,7 @@
 #include "platform/audio_rate.h"
 #include "platform/gf1.h"
 #include "platform/pc.h"
+#include "platform/untraced.h"
 
 namespace platform {
 
@@ -67,7 +68,7 @@ void InterruptClock::bios_timer_handler(void* context) {
     clock->end_of_interrupt();
 }
 
-void InterruptClock::render_audio(int16_t* stereo, size_t frames, Gf1* chip) {
+UNTRACED void InterruptClock::render_audio(int16_t* stereo, size_t frames, Gf1* chip) {
     // Emulated time is counted in PIT clocks x AUDIO_RATE, so that both the sample clock and the
     // timer's interrupt period are whole numbers.
     constexpr size_t PENDING_FRAMES = 4;

@@ -1,7 +1,5 @@
 #include "platform/port_bus.h"
 
-#include <algorithm>
-
 #include "platform/untraced.h"
 
 namespace platform {
@@ -50,12 +48,18 @@ UNTRACED void PortBus::out16(uint16_t port, uint16_t value) {
     if (PortDevice* d = find(port)) d->out16(port, value);
 }
 
+// Whether device d answers every port of the writes (a sample's upload: five for every byte).
+UNTRACED bool PortBus::all_answered_by(const PortDevice* d,
+                                       std::span<const PortWrite> writes) const {
+    for (const PortWrite& w : writes)
+        if (find(w.port) != d) return false;
+    return true;
+}
+
 void PortBus::out_block(std::span<const PortWrite> writes) {
     if (writes.empty()) return;
     PortDevice* d = find(writes.front().port);
-    const bool one_device = std::all_of(writes.begin(), writes.end(),
-                                        [&](const PortWrite& w) { return find(w.port) == d; });
-    if (one_device) {
+    if (all_answered_by(d, writes)) {
         if (d) d->out_block(writes);
         return;
     }

@@ -65,6 +65,7 @@ private:
     using Page = std::array<PortDevice*, 256>;
     void enter(const Range& r);
     PortDevice* find(uint16_t port) const;
+    bool all_answered_by(const PortDevice* d, std::span<const PortWrite> writes) const;
     std::vector<Range> ranges_;  // in the order attached
     std::array<std::unique_ptr<Page>, 256> pages_;
 };

@@ -1,5 +1,7 @@
 #include "platform/timer.h"
 
+#include "platform/untraced.h"
+
 namespace platform {
 
 void TimerDevice::out8(uint16_t port, uint8_t value) {
@@ -25,7 +27,7 @@ void TimerDevice::reset() {
     expect_high_ = false;
 }
 
-bool TimerDevice::take_restart(uint32_t& period) {
+UNTRACED bool TimerDevice::take_restart(uint32_t& period) {
     const uint64_t state = state_.load();
     const uint16_t divisor = static_cast<uint16_t>(state);
     period = divisor == 0 ? 65536u : divisor;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "tests/sound_card/card_fixture.h"
 
@@ -249,4 +251,85 @@ TEST(Gf1, OutputHasNoLastingOffset) {
     const auto left = side(c.render(2.0), 0);
     EXPECT_GT(peak(left, 0, 10), 10000);
     EXPECT_LT(peak(left, 90000), 20);
+}
+
+TEST(Gf1, ABlockOfWritesLeavesTheChipAsTheWritesOneByOne) {
+    // Sample bytes as the card layer uploads them (across a 64 KB boundary and at the last
+    // address), among writes that only look like them; then a byte cut short.
+    using platform::PortWrite;
+    constexpr uint16_t SELECT = BASE + platform::GF1_REGISTER_SELECT;
+    constexpr uint16_t LOW = BASE + platform::GF1_DATA_LOW, HIGH = BASE + platform::GF1_DATA_HIGH;
+    constexpr uint16_t DRAM = BASE + platform::GF1_DRAM_DATA;
+    constexpr uint16_t VOICE = BASE + platform::GF1_VOICE_SELECT;
+    auto dram_byte = [](uint32_t address, uint8_t value) {
+        return std::vector<PortWrite>{{SELECT, 0x43, false},
+                                      {LOW, static_cast<uint16_t>(address), true},
+                                      {SELECT, 0x44, false},
+                                      {HIGH, static_cast<uint16_t>(address >> 16), false},
+                                      {DRAM, value, false}};
+    };
+    std::vector<PortWrite> writes;
+    auto add = [&](std::vector<PortWrite> w) { writes.insert(writes.end(), w.begin(), w.end()); };
+    for (uint32_t a = 0x1FFFD; a < 0x20003; ++a) add(dram_byte(a, static_cast<uint8_t>(a * 7)));
+    add(dram_byte(0xFFFFF, 0x5A));
+    add(dram_byte(0, 0xA5));
+    add({{VOICE, 3, false}, {SELECT, 0x01, false}, {LOW, 0x1234, true}});
+    auto narrow_low = dram_byte(0x31234, 0x11);
+    narrow_low[1].wide = false;  // the address's low byte alone
+    add(narrow_low);
+    auto volume = dram_byte(0x35678, 0x12);
+    volume[0].value = 0x09;  // the voice's volume instead of the address's low word
+    add(volume);
+    auto wide_select = dram_byte(0x40000, 0x22);
+    wide_select[0] = {SELECT, 0x4443, true};  // 43h and 44h in one write, at 103h and 104h
+    add(wide_select);
+    auto other_register = dram_byte(0x50000, 0x33);
+    other_register[2].value = 0x01;  // the frequency's high byte instead of the address's
+    add(other_register);
+    auto high_nibble = dram_byte(0x60000, 0x44);
+    high_nibble[3].value = 0xF6;  // the chip takes the low four bits
+    add(high_nibble);
+    add({{VOICE, 5, false}, {SELECT, 0x0C, false}, {LOW, 0x0000, true}, {HIGH, 0x0B, false}});
+    add(dram_byte(0x7ABCD, 0x55));
+    auto cut = dram_byte(0x71000, 0x66);
+    cut.pop_back();
+
+    // What the chip shows: its memory, the voices' registers, what the writes left selected,
+    // the DRAM address and the byte there, and the latched low data byte (which completes a
+    // 16-bit register written by its high byte).
+    auto state = [&](platform::Gf1& chip) {
+        std::vector<uint32_t> seen(chip.card_memory(),
+                                   chip.card_memory() + platform::GF1_MEMORY_BYTES + 1);
+        for (const auto& v : chip.mix_state().voices) {
+            seen.insert(seen.end(), {v.control, v.frequency, v.loop_start, v.end, v.volume, v.pan,
+                                     static_cast<uint32_t>(v.position >> 23)});
+        }
+        seen.push_back(chip.in8(VOICE));
+        seen.push_back(chip.in8(SELECT));
+        seen.push_back(chip.in8(HIGH));
+        chip.out8(SELECT, 0x43);
+        seen.push_back(chip.in16(LOW));
+        seen.push_back(chip.in8(DRAM));
+        chip.out8(SELECT, 0x01);
+        chip.out8(HIGH, 0xAB);
+        chip.out8(SELECT, 0x81);
+        seen.push_back(chip.in16(LOW));
+        return seen;
+    };
+    platform::Gf1 block(BASE), one_by_one(BASE);
+    for (const auto& part : {writes, cut}) {
+        block.out_block(part);
+        for (const PortWrite& w : part) {
+            if (w.wide) one_by_one.out16(w.port, w.value);
+            else one_by_one.out8(w.port, static_cast<uint8_t>(w.value));
+        }
+        const auto seen = state(block);
+        EXPECT_TRUE(seen == state(one_by_one));
+        EXPECT_EQ(0xAB, seen.back() >> 8);
+    }
+    EXPECT_EQ(0x5A, block.card_memory()[0xFFFFF]);
+    EXPECT_EQ(0xA5, block.card_memory()[platform::GF1_MEMORY_BYTES]);  // byte 0 again
+    EXPECT_EQ(0x44, block.card_memory()[0x60000]);
+    EXPECT_EQ(0x55, block.card_memory()[0x7ABCD]);
+    EXPECT_EQ(0x0500, block.mix_state().voices[3].frequency);  // 1234h, then 05h as its high byte
 }
