@@ -41,7 +41,7 @@ uint16_t Display::continue_screen_run(const uint8_t* source, uint32_t length, ui
 // the input: they are kept out of the fuzzer's comparison tracing.
 UNTRACED void Display::upload_palette(int count) {
     pc_.dac_set_index(0);
-    for (int i = 0; i < count; ++i) pc_.dac_put(work[3 * i], work[3 * i + 1], work[3 * i + 2]);
+    pc_.dac_put_colours(work.data(), count);
 }
 
 UNTRACED void Display::fade_to_palette(const Palette& target) {
@@ -96,9 +96,9 @@ void for_page_components(Palette& work, Step step) {
 
 UNTRACED void Display::upload_page_colours() {
     pc_.dac_set_index(0);
-    for (int i = 0; i < 16; ++i) pc_.dac_put(work[3 * i], work[3 * i + 1], work[3 * i + 2]);
+    pc_.dac_put_colours(work.data(), 16);
     pc_.dac_set_index(64);
-    for (int i = 64; i < 240; ++i) pc_.dac_put(work[3 * i], work[3 * i + 1], work[3 * i + 2]);
+    pc_.dac_put_colours(work.data() + 3 * 64, 240 - 64);
 }
 
 }  // namespace display

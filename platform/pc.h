@@ -127,6 +127,7 @@ public:
     void dac_put(uint8_t red, uint8_t green, uint8_t blue) {
         video_.dac_put(red, green, blue);
     }  // port 3C9h
+    void dac_put_colours(const uint8_t* rgb, int count) { video_.dac_put_colours(rgb, count); }
     void wait_retrace();
     void crtc_write(uint8_t index, uint8_t value) { video_.crtc_write(index, value); }
 

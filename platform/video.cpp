@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/untraced.h"
+
 namespace platform {
 
 namespace {
@@ -77,6 +79,18 @@ constexpr std::array<uint8_t, 768> default_dac() {
 
 constexpr std::array<uint8_t, 768> DEFAULT_DAC = default_dac();
 
+// The text memory after a mode set: blanks in the default attribute.
+constexpr std::array<uint8_t, TEXT_MEMORY_BYTES> blank_text() {
+    std::array<uint8_t, TEXT_MEMORY_BYTES> t{};
+    for (int i = 0; i < TEXT_MEMORY_BYTES; i += 2) {
+        t[i] = ' ';
+        t[i + 1] = DEFAULT_ATTRIBUTE;
+    }
+    return t;
+}
+
+constexpr std::array<uint8_t, TEXT_MEMORY_BYTES> BLANK_TEXT = blank_text();
+
 }  // namespace
 
 Video::Video(const MachineProfile& profile)
@@ -105,10 +119,7 @@ void Video::set_mode(uint8_t mode) {
     text_rows_ = 25;
     cursor_start_ = 0x0D;  // an underline in the 16-line character cell
     cursor_end_ = 0x0E;
-    for (int i = 0; i < TEXT_MEMORY_BYTES; i += 2) {
-        text_[i] = ' ';
-        text_[i + 1] = DEFAULT_ATTRIBUTE;
-    }
+    text_ = BLANK_TEXT;
 }
 
 void Video::load_8x8_font() {
@@ -155,11 +166,7 @@ void Video::teletype(uint8_t ch) {
 void Video::scroll_up() {
     const size_t row_bytes = TEXT_COLUMNS * 2;
     std::memmove(text_.data(), text_.data() + row_bytes, row_bytes * (text_rows_ - 1));
-    uint8_t* last = text_.data() + row_bytes * (text_rows_ - 1);
-    for (int c = 0; c < TEXT_COLUMNS; ++c) {
-        last[2 * c] = ' ';
-        last[2 * c + 1] = DEFAULT_ATTRIBUTE;
-    }
+    std::memcpy(text_.data() + row_bytes * (text_rows_ - 1), BLANK_TEXT.data(), row_bytes);
 }
 
 uint16_t Video::vbe_get_info(uint8_t* buffer) const {
@@ -205,6 +212,28 @@ uint16_t Video::vbe_set_mode(uint16_t mode) {
     window_base_ = 0;
     dac_ = DEFAULT_DAC;
     return 0x004F;
+}
+
+// The fades and uploads put 256 colours at every frame: the components are taken eight at a
+// time, in at most two stretches as the index wraps after entry 255.
+UNTRACED void Video::dac_put_colours(const uint8_t* rgb, int count) {
+    constexpr uint64_t SIX_BITS = 0x3F3F3F3F3F3F3F3F;
+    while (count > 0) {
+        const int colours = std::min(count, 256 - dac_index_);
+        const size_t bytes = 3 * static_cast<size_t>(colours);
+        uint8_t* to = dac_.data() + 3 * dac_index_;
+        size_t k = 0;
+        for (; k + 8 <= bytes; k += 8) {
+            uint64_t eight;
+            std::memcpy(&eight, rgb + k, 8);
+            eight &= SIX_BITS;
+            std::memcpy(to + k, &eight, 8);
+        }
+        for (; k < bytes; ++k) to[k] = rgb[k] & 0x3F;
+        rgb += bytes;
+        count -= colours;
+        dac_index_ = static_cast<uint8_t>(dac_index_ + colours);
+    }
 }
 
 void Video::crtc_write(uint8_t index, uint8_t value) {

@@ -49,12 +49,11 @@ public:
     }
     uint8_t* window() { return memory_.data() + window_base_; }  // the 64 KB of window A
     void dac_set_index(uint8_t index) { dac_index_ = index; }    // port 3C8h
-    // Port 3C9h, three writes. Inline: the fades and uploads put 256 colours at every frame.
+    // Port 3C9h, three writes (red, green, blue) for each of count colours from rgb on.
+    void dac_put_colours(const uint8_t* rgb, int count);
     void dac_put(uint8_t red, uint8_t green, uint8_t blue) {
-        dac_[3 * dac_index_] = red & 0x3F;
-        dac_[3 * dac_index_ + 1] = green & 0x3F;
-        dac_[3 * dac_index_ + 2] = blue & 0x3F;
-        ++dac_index_;
+        const uint8_t rgb[3] = {red, green, blue};
+        dac_put_colours(rgb, 1);
     }
     void crtc_write(uint8_t index, uint8_t value);
 
