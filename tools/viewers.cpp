@@ -64,6 +64,33 @@ void tell(const Remark& remark, const char* name, const std::string& mismatch,
     pc.exit_program(0);
 }
 
+// The screen as the unpackers fill it: bytes go in one after the other, those past the
+// screen's end dropped. A literal or run is put as a whole, with one test against the end.
+class ScreenFill {
+public:
+    explicit ScreenFill(uint8_t* screen) : screen_(screen) {}
+    size_t position() const { return o_; }
+    void put(uint8_t value) {
+        if (o_ < VIEWER_SCREEN_BYTES) screen_[o_] = value;
+        ++o_;
+    }
+    void copy(const uint8_t* source, size_t count) {
+        if (const size_t n = inside(count)) std::memcpy(screen_ + o_, source, n);
+        o_ += count;
+    }
+    void fill(uint8_t value, size_t count) {
+        if (const size_t n = inside(count)) std::memset(screen_ + o_, value, n);
+        o_ += count;
+    }
+
+private:
+    size_t inside(size_t count) const {
+        return o_ < VIEWER_SCREEN_BYTES ? std::min<size_t>(count, VIEWER_SCREEN_BYTES - o_) : 0;
+    }
+    uint8_t* screen_;
+    size_t o_ = 0;
+};
+
 }  // namespace
 
 std::optional<size_t> find_chunk_id(std::span<const uint8_t> data, const char* id) {
@@ -74,23 +101,19 @@ std::optional<size_t> find_chunk_id(std::span<const uint8_t> data, const char* i
 }
 
 void unpack_byterun1(std::span<const uint8_t> data, size_t start, uint8_t* screen) {
-    size_t o = 0, i = start;
+    ScreenFill out(screen);
+    size_t i = start;
     // Only the start of each control byte is held against the screen's end; a literal or run
     // that begins inside the screen is carried out, its bytes past the end dropped.
-    auto put = [&](uint8_t value) {
-        if (o < VIEWER_SCREEN_BYTES) screen[o] = value;
-        ++o;
-    };
-    while (o < VIEWER_SCREEN_BYTES && i < data.size()) {
+    while (out.position() < VIEWER_SCREEN_BYTES && i < data.size()) {
         const uint8_t n = data[i];
         if (n < 0x80) {
             const size_t count = n + 1u;
-            const size_t available = std::min(count, data.size() - (i + 1));
-            for (size_t k = 0; k < available; ++k) put(data[i + 1 + k]);
+            out.copy(data.data() + i + 1, std::min(count, data.size() - (i + 1)));
             i += count + 1;
         } else if (n > 0x80) {
             if (i + 1 >= data.size()) break;  // the run's value lies past the bytes read
-            for (int k = 0; k < 257 - n; ++k) put(data[i + 1]);
+            out.fill(data[i + 1], 257u - n);
             i += 2;
         } else {
             i += 1;
@@ -99,22 +122,17 @@ void unpack_byterun1(std::span<const uint8_t> data, size_t start, uint8_t* scree
 }
 
 void unpack_pcx_runs(std::span<const uint8_t> data, long palette_start, uint8_t* screen) {
-    size_t o = 0;
-    auto put = [&](uint8_t value) {
-        if (o < VIEWER_SCREEN_BYTES) screen[o] = value;
-        ++o;
-    };
+    ScreenFill out(screen);
     // The end is found from the input alone; bytes past the screen's end are dropped. As
     // palette_start is 768 before the end of the bytes read, the byte after a run byte is
     // always among them.
     for (long i = PCX_HEADER_BYTES; i < palette_start;) {
         const uint8_t b = data[static_cast<size_t>(i)];
         if (b >= 0xC0) {
-            const uint8_t value = data[static_cast<size_t>(i) + 1];
-            for (int k = 0; k < b - 0xC0; ++k) put(value);
+            out.fill(data[static_cast<size_t>(i) + 1], b - 0xC0u);
             i += 2;
         } else {
-            put(b);
+            out.put(b);
             i += 1;
         }
     }
