@@ -1,9 +1,11 @@
 #include "platform/zeroed_memory.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
+#include <vector>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -31,16 +33,27 @@ ZeroedMemory& ZeroedMemory::operator=(ZeroedMemory&& other) noexcept {
 
 void ZeroedMemory::clear() {
 #if defined(__linux__)
-    // The whole pages inside the block go back to the system and read as zeros when next
-    // touched; only the part pages at its two ends are written.
+    // Only the pages the system has given the block can hold anything but zeros: those are
+    // written with zeros and kept, so that the next use of them costs no page faults; the pages
+    // never touched read as zeros already.
     const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
     const auto start = reinterpret_cast<uintptr_t>(bytes_);
-    const uintptr_t first = (start + page - 1) & ~(page - 1);
-    const uintptr_t last = (start + size_) & ~(page - 1);
-    if (last > first &&
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) == 0) {
-        std::memset(bytes_, 0, first - start);
-        std::memset(reinterpret_cast<void*>(last), 0, start + size_ - last);
+    const uintptr_t end = start + size_;
+    const uintptr_t first = start & ~(page - 1);
+    std::vector<unsigned char> resident((end - first + page - 1) / page);
+    if (::mincore(reinterpret_cast<void*>(first), end - first, resident.data()) == 0) {
+        for (size_t i = 0; i < resident.size();) {
+            if (!(resident[i] & 1)) {
+                ++i;
+                continue;
+            }
+            size_t j = i + 1;
+            while (j < resident.size() && (resident[j] & 1)) ++j;
+            const uintptr_t from = std::max(start, first + i * page);
+            const uintptr_t to = std::min(end, first + j * page);
+            std::memset(reinterpret_cast<void*>(from), 0, to - from);
+            i = j;
+        }
         return;
     }
 #endif

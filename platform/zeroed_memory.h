@@ -1,8 +1,8 @@
 // A fixed-size block of memory that reads as zeros until it is written: the expanded memory,
 // the video memory, the conventional memory, the card memory. Its pages come from the system
-// when first touched, and clear() hands the touched ones back, so neither a new block nor
-// clearing one costs in proportion to its size: a machine that uses 64 KB of its 4 MB of
-// expanded memory pays for 64 KB.
+// when first touched, and clear() writes zeros over only the pages touched so far, so neither
+// a new block nor clearing one costs in proportion to its size: a machine that uses 64 KB of
+// its 4 MB of expanded memory pays for 64 KB.
 #pragma once
 
 #include <cstddef>
