@@ -1,7 +1,9 @@
 #include "fuzz/fuzz_pc.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
 
 namespace fuzz {
 
@@ -12,16 +14,24 @@ const std::filesystem::path& work_dir() {
 }
 
 void write_file(const std::string& name, std::span<const uint8_t> bytes, uint32_t offset) {
+    // The file of the last input is written over in place and then cut to its new length, not
+    // emptied first: its pages are rewritten instead of given up and taken anew each time.
     const std::filesystem::path path = work_dir() / name;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (offset > 0) {
-        out.close();
-        std::filesystem::resize_file(path, offset);
-        out.open(path, std::ios::binary | std::ios::in | std::ios::out);
-        out.seekp(offset);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    // Whatever the last input left before the offset becomes a hole, which reads as zeros.
+    if (offset > 0 &&
+        ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, offset) != 0) {
+        (void)::ftruncate(fd, 0);
     }
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
+                                   static_cast<off_t>(offset + done));
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    (void)::ftruncate(fd, static_cast<off_t>(offset + bytes.size()));
+    ::close(fd);
 }
 
 void clear_work_dir(const std::vector<std::string>& keep) {
@@ -35,8 +45,12 @@ void clear_work_dir(const std::vector<std::string>& keep) {
 
 std::span<const uint8_t> tiled(std::span<const uint8_t> pattern, size_t length) {
     static std::vector<uint8_t> out;
-    out.assign(length, 0);
-    if (pattern.empty() || length == 0) return out;
+    if (pattern.empty()) {
+        out.assign(length, 0);
+        return out;
+    }
+    // Every byte is written below: the buffer is not zeroed first.
+    out.resize(length);
     // The pattern once, then the part made so far copied after itself until the end.
     size_t made = std::min(pattern.size(), length);
     std::copy_n(pattern.begin(), made, out.begin());
