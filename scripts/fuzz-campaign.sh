@@ -81,13 +81,23 @@ done
 
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 out="$build/campaign"
+# The targets' scratch folders (their DOS directories, libFuzzer's fork jobs) in memory where
+# the system has a memory file system: the files made and removed for every input cost a disk's
+# file system far more. They are removed at the end.
+scratch=""
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    scratch="$(mktemp -d /dev/shm/korvane-fuzz.XXXXXX)"
+    trap 'rm -rf "$scratch"' EXIT
+fi
 
 run_target() {
     local name="$1"
     local dir="$out/$name" program="$build/fuzz/fuzz_$name" seeds="$root/fuzz/corpus/$name"
     mkdir -p "$dir/corpus" "$dir/findings" "$dir/run" "$dir/tmp" "$seeds"
-    # The targets' scratch folders (their DOS directories) stay inside the campaign's own.
+    # Otherwise the scratch folders stay inside the campaign's own.
     export TMPDIR="$dir/tmp"
+    [ -z "$scratch" ] || TMPDIR="$scratch/$name"
+    mkdir -p "$TMPDIR"
     local options=(-close_fd_mask=1 -timeout=20 -artifact_prefix="$dir/findings/") len
     len=$(max_len "$name")
     [ -z "$len" ] || options+=(-max_len="$len")
