@@ -103,7 +103,7 @@ void Gf1::reset_chip() {
     dc_ = {};
 }
 
-void Gf1::write_memory(uint32_t address, uint8_t value) {
+[[gnu::always_inline]] inline void Gf1::write_memory(uint32_t address, uint8_t value) {
     memory_[address] = value;
     if (address == 0) memory_[GF1_MEMORY_BYTES] = value;
 }

@@ -24,8 +24,8 @@ void PortBus::enter(const Range& r) {
 }
 
 // These run for every port access (five for every byte of a sample a song uploads); which
-// device answers a port is no news to the fuzzer.
-[[gnu::flatten]] UNTRACED PortDevice* PortBus::find(uint16_t port) const {
+// device answers a port is no news to the fuzzer. The look-up goes inside each of them.
+[[gnu::always_inline, gnu::flatten]] inline PortDevice* PortBus::find(uint16_t port) const {
     const auto& page = pages_[port >> 8];
     return page ? (*page)[port & 0xFF] : nullptr;
 }
