@@ -1,5 +1,8 @@
 #include "display/display.h"
 
+#include <cstring>
+#include <utility>
+
 #include "display/palettes.h"
 #include "platform/untraced.h"
 
@@ -44,41 +47,57 @@ UNTRACED void Display::upload_palette(int count) {
     pc_.dac_put_colours(work.data(), count);
 }
 
-UNTRACED void Display::fade_to_palette(const Palette& target) {
-    for (int step = 0; step < FADE_STEPS; ++step) {
-        for (size_t i = 0; i < work.size(); ++i) {
-            if (work[i] != target[i]) ++work[i];
-        }
-        upload_palette(256);
-        pc_.wait_retrace();
-    }
-}
-
-UNTRACED void Display::fade_to_black() {
-    for (int step = 0; step < FADE_STEPS; ++step) {
-        for (uint8_t& c : work) {
-            if (c != 0) --c;
-        }
-        upload_palette(256);
-        pc_.wait_retrace();
-    }
-}
-
 namespace {
-// The page colours: entries 0..15 and 80..255 (component bytes 0..47 and 240..767).
-template <typename Step>
-void for_page_components(Palette& work, Step step) {
-    for (size_t i = 0; i < 48; ++i) step(work[i], i);
-    for (size_t i = 240; i < 768; ++i) step(work[i], i);
+
+// One step of a fade for count components from c on (a multiple of 8), eight at a time: each
+// component not 0 one lower.
+void step_down(uint8_t* c, size_t count) {
+    for (size_t i = 0; i < count; i += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, c + i, 8);
+        eight -= nonzero_bytes(eight);
+        std::memcpy(c + i, &eight, 8);
+    }
 }
+
+// Each component that differs from its target one higher (within its byte, as ++ on it).
+void step_up_to(uint8_t* c, const uint8_t* target, size_t count) {
+    constexpr uint64_t LOW_SEVEN = 0x7F7F7F7F7F7F7F7Full;
+    for (size_t i = 0; i < count; i += 8) {
+        uint64_t eight, goal;
+        std::memcpy(&eight, c + i, 8);
+        std::memcpy(&goal, target + i, 8);
+        eight = ((eight & LOW_SEVEN) + nonzero_bytes(eight ^ goal)) ^ (eight & ~LOW_SEVEN);
+        std::memcpy(c + i, &eight, 8);
+    }
+}
+
+// The page colours: entries 0..15 and 80..255, as {first component, count}.
+constexpr std::pair<size_t, size_t> PAGE_COMPONENTS[] = {{0, 48}, {240, 528}};
+
 }  // namespace
+
+[[gnu::flatten]] UNTRACED void Display::fade_to_palette(const Palette& target) {
+    for (int step = 0; step < FADE_STEPS; ++step) {
+        step_up_to(work.data(), target.data(), work.size());
+        upload_palette(256);
+        pc_.wait_retrace();
+    }
+}
+
+[[gnu::flatten]] UNTRACED void Display::fade_to_black() {
+    for (int step = 0; step < FADE_STEPS; ++step) {
+        step_down(work.data(), work.size());
+        upload_palette(256);
+        pc_.wait_retrace();
+    }
+}
 
 [[gnu::flatten]] UNTRACED void Display::fade_page_in() {
     const Palette& reader_palette = READER_PALETTE;
     for (int step = 0; step < FADE_STEPS; ++step) {
-        for_page_components(work, [&](uint8_t& c, size_t i) {
-            if (c != reader_palette[i]) ++c;
-        });
+        for (const auto& [first, count] : PAGE_COMPONENTS)
+            step_up_to(work.data() + first, reader_palette.data() + first, count);
         pc_.wait_retrace();
         upload_page_colours();
     }
@@ -86,9 +105,7 @@ void for_page_components(Palette& work, Step step) {
 
 [[gnu::flatten]] UNTRACED void Display::fade_page_out() {
     for (int step = 0; step < FADE_STEPS; ++step) {
-        for_page_components(work, [](uint8_t& c, size_t) {
-            if (c != 0) --c;
-        });
+        for (const auto& [first, count] : PAGE_COMPONENTS) step_down(work.data() + first, count);
         pc_.wait_retrace();
         upload_page_colours();
     }

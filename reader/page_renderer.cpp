@@ -28,48 +28,56 @@ const uint8_t* glyph_of(uint8_t b) {
            GLYPH_WIDTH * (g % 64);
 }
 
-// A cell of a row that lies wholly in the current window, at window offset o. Each glyph line
-// is its 8 sheet bytes taken at once: every byte that is not 0 becomes 1, then times the colour.
-UNTRACED void draw_cell(uint8_t* window, uint16_t o, const uint8_t* glyph, uint8_t colour) {
-    constexpr uint64_t LOW_SEVEN = 0x7F7F7F7F7F7F7F7Full;
-    constexpr uint64_t HIGH_BITS = 0x8080808080808080ull;
+// The 8 pixels of a glyph line, its 8 sheet bytes taken at once: every byte that is not 0
+// becomes 1, then times the colour.
+inline uint64_t line_pixels(const uint8_t* sheet_line, uint8_t colour) {
+    uint64_t sheet;
+    std::memcpy(&sheet, sheet_line, GLYPH_WIDTH);
+    return display::nonzero_bytes(sheet) * colour;
+}
+
+// A cell of a row that lies wholly in the current window, at window offset o.
+[[gnu::flatten]] UNTRACED void draw_cell(uint8_t* window, uint16_t o, const uint8_t* glyph,
+                                         uint8_t colour) {
     for (int j = 0; j < GLYPH_HEIGHT; ++j) {
-        uint64_t sheet;
-        std::memcpy(&sheet, glyph + GLYPH_SHEET_WIDTH * j, GLYPH_WIDTH);
-        const uint64_t ink = (((sheet & LOW_SEVEN) + LOW_SEVEN) | sheet) & HIGH_BITS;
-        const uint64_t pixels = (ink >> 7) * colour;
+        const uint64_t pixels = line_pixels(glyph + GLYPH_SHEET_WIDTH * j, colour);
         std::memcpy(window + o + display::LINE_BYTES * j, &pixels, GLYPH_WIDTH);
     }
 }
 
 // A cell of a straddling row whose lower window is lower: the window is put back to the lower
 // window at the start of the cell and moved to the upper one where the cell's pixels reach it,
-// by the per-pixel wrap test and the per-line carry test on the 16-bit window offset.
-UNTRACED void draw_straddling_cell(display::Display& display, uint16_t lower, uint16_t o,
-                                   const uint8_t* glyph, uint8_t colour) {
+// by the per-pixel wrap test and the per-line carry test on the 16-bit window offset. A line
+// that does not wrap inside is put at once, the window moved after it if its last pixel wraps.
+[[gnu::flatten]] UNTRACED void draw_straddling_cell(display::Display& display, uint16_t lower,
+                                                    uint16_t o, const uint8_t* glyph,
+                                                    uint8_t colour) {
     if (display.window_advanced) {
         display.place_window(lower);
         display.window_advanced = false;
     }
     uint8_t* window = display.window();
+    auto to_upper = [&] {
+        display.place_window(static_cast<uint16_t>(lower + 1));
+        display.window_advanced = true;
+        window = display.window();
+    };
     uint16_t line_start = o;
     for (int j = 0; j < GLYPH_HEIGHT; ++j) {
         const uint8_t* in = glyph + GLYPH_SHEET_WIDTH * j;
-        uint16_t offset = line_start;
-        for (int i = 0; i < GLYPH_WIDTH; ++i) {
-            window[offset] = in[i] != 0 ? colour : 0;
-            ++offset;
-            if (offset == 0) {
-                display.place_window(static_cast<uint16_t>(lower + 1));
-                display.window_advanced = true;
-                window = display.window();
+        if (line_start + GLYPH_WIDTH <= 0x10000) {
+            const uint64_t pixels = line_pixels(in, colour);
+            std::memcpy(window + line_start, &pixels, GLYPH_WIDTH);
+            if (line_start + GLYPH_WIDTH == 0x10000) to_upper();
+        } else {
+            uint16_t offset = line_start;
+            for (int i = 0; i < GLYPH_WIDTH; ++i) {
+                window[offset] = in[i] != 0 ? colour : 0;
+                ++offset;
+                if (offset == 0) to_upper();
             }
         }
-        if (line_start + display::LINE_BYTES > 0xFFFF) {
-            display.place_window(static_cast<uint16_t>(lower + 1));
-            display.window_advanced = true;
-            window = display.window();
-        }
+        if (line_start + display::LINE_BYTES > 0xFFFF) to_upper();
         line_start = static_cast<uint16_t>(line_start + display::LINE_BYTES);
     }
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
+#include <tuple>
 
 #include "display/display.h"
 #include "display/palettes.h"
@@ -121,4 +124,65 @@ TEST(Fades, PageFadesTouchOnlyThePageColoursAndWaitBeforeUploading) {
     d.fade_page_in();
     EXPECT_EQ(display::READER_PALETTE, d.work);
     EXPECT_EQ(38, t.pc->dac()[3 * 250]);
+}
+
+// Every byte value in every position of eight, targets below and above (a component above its
+// target goes on up through 255 to 0, as a byte does): each frame's DAC and the work palette
+// at the end are those of one step per component and frame, taken a component at a time.
+TEST(Fades, EachFrameStepsEveryComponentAsAByteAtATimeWould) {
+    display::Palette start{}, target{};
+    for (size_t i = 0; i < start.size(); ++i) {
+        start[i] = static_cast<uint8_t>(i * 7 % 256);
+        target[i] = static_cast<uint8_t>(i * 13 % 251);
+    }
+    const auto up = [&](display::Palette& p, const display::Palette& goal, size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            if (p[i] != goal[i]) ++p[i];
+    };
+    const auto down = [](display::Palette& p, size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            if (p[i] != 0) --p[i];
+    };
+    const auto page = [](const std::function<void(size_t, size_t)>& step) {
+        step(0, 48);
+        step(240, 768);
+    };
+    using Fade = std::function<void(display::Display&)>;
+    using Model = std::function<void(display::Palette&)>;
+    const std::tuple<const char*, Fade, Model> fades[] = {
+        {"to palette", [&](display::Display& d) { d.fade_to_palette(target); },
+         [&](display::Palette& p) { up(p, target, 0, 768); }},
+        {"to black", [](display::Display& d) { d.fade_to_black(); },
+         [&](display::Palette& p) { down(p, 0, 768); }},
+        {"page in", [](display::Display& d) { d.fade_page_in(); },
+         [&](display::Palette& p) {
+             page([&](size_t a, size_t b) { up(p, display::READER_PALETTE, a, b); });
+         }},
+        {"page out", [](display::Display& d) { d.fade_page_out(); },
+         [&](display::Palette& p) { page([&](size_t a, size_t b) { down(p, a, b); }); }},
+    };
+    for (const auto& [name, fade, model] : fades) {
+        TestPc t;
+        display::Display d(*t.pc);
+        d.work = start;
+        display::Palette expected = start;
+        int frame = 0;
+        t.host.on_retrace = [&](platform::Pc&) {
+            model(expected);
+            ++frame;
+            // The full fades send before the retrace, the page fades after it: either way the
+            // work palette is the model's.
+            EXPECT_EQ(expected, d.work) << name << " frame " << frame;
+        };
+        fade(d);
+        EXPECT_EQ(64, frame) << name;
+        EXPECT_EQ(expected, d.work) << name;
+        // The page fades send entries 0..15 and 64..239.
+        const bool whole = std::string(name).rfind("page", 0) != 0;
+        for (size_t i = 0; i < 768; ++i) {
+            if (whole || i < 48 || (i >= 192 && i < 720)) {
+                EXPECT_EQ(expected[i] & 0x3F, t.pc->dac()[i]) << name << " component " << i;
+            }
+        }
+    }
 }
