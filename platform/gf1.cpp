@@ -70,6 +70,25 @@ Gf1::Gf1(uint16_t base_port)
 }
 Gf1::~Gf1() = default;
 
+void Gf1::reset() {
+    std::lock_guard<SpinLock> guard(lock_);
+    pending_ = nullptr;
+    pending_frames_ = 0;
+    staged_.stereo = nullptr;
+    staged_.frames = 0;
+    staged_.high_pass = {};
+    voices_.fill(Voice{});
+    voice_select_ = register_select_ = data_low_ = 0;
+    dram_address_ = 0;
+    active_register_ = 0xCD;
+    dma_control_ = timer_control_ = sampling_control_ = 0;
+    reset_ = 0;
+    mix_control_ = 0x03;
+    dc_ = {};
+    kernels_ = gf1_mixer::kernels(gf1_mixer::best_path());
+    memory_.clear();
+}
+
 bool Gf1::is_wide(uint8_t reg) {
     switch (reg) {
         case 0x01:

@@ -45,6 +45,10 @@ class Gf1 : public PortDevice {
 public:
     explicit Gf1(uint16_t base_port);
     ~Gf1() override;
+    // Back to what the constructor leaves: every register, voice and byte of card memory. The
+    // frames left to mix and the block staged are dropped, not finished: their output belongs
+    // to what ran before.
+    void reset();
 
     uint16_t base_port() const { return base_; }
     uint8_t in8(uint16_t port) override;

@@ -34,11 +34,13 @@ Pc::Pc(Host& host, const MachineProfile& profile, std::filesystem::path dir,
 
 Pc::~Pc() = default;
 
-// The memory manager's device header, and the sound card on its ports.
+// The memory manager's device header, and the sound card on its ports (after a reset, the
+// same card put back as new).
 void Pc::install_drivers_and_card() {
     if (profile_.emm) std::memcpy(memory(EMM_DEVICE_SEGMENT) + 10, "EMMXXXX0", 8);
     if (profile_.gus) {
-        gf1_ = std::make_unique<Gf1>(profile_.gus_port);
+        if (gf1_) gf1_->reset();
+        else gf1_ = std::make_unique<Gf1>(profile_.gus_port);
         bus_.attach(profile_.gus_port, static_cast<uint16_t>(profile_.gus_port + 0x107),
                     gf1_.get());
     }

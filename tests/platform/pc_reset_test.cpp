@@ -58,6 +58,23 @@ std::vector<uint8_t> observe(Pc& pc) {
     put(pc.read_environment().data(), pc.read_environment().size());
     value(pc.get_interrupt_vector(0x67).segment);
     value(pc.sound_chip() != nullptr);
+    if (platform::Gf1* chip = pc.sound_chip()) {
+        const platform::Gf1::MixState state = chip->mix_state();
+        for (const platform::Gf1::Voice& v : state.voices) {
+            for (auto field : {uint64_t{v.control}, uint64_t{v.frequency}, uint64_t{v.loop_start},
+                               uint64_t{v.end}, uint64_t{v.ramp_rate}, uint64_t{v.ramp_start},
+                               uint64_t{v.ramp_end}, uint64_t{v.volume}, v.position,
+                               uint64_t{v.pan}, uint64_t{v.ramp_control}, uint64_t{v.ramp_clock},
+                               v.step})
+                value(field);
+        }
+        value(state.active_voices);
+        value(state.running);
+        value(state.output_on);
+        put(state.dc.in, sizeof state.dc.in);
+        put(state.dc.out, sizeof state.dc.out);
+        put(chip->card_memory(), platform::GF1_MEMORY_BYTES + 1);  // with the copy of byte 0
+    }
     for (uint16_t port : {0x20, 0x40, 0x100, 0x240, 0x246, 0x342, 0x343, 0x347})
         value(pc.ports().in8(port));
     return out;
@@ -88,6 +105,26 @@ std::vector<uint8_t> probe(Pc& pc) {
     pc.key_event(0x1E);
     value(pc.key_buffer_size());
     value(pc.read_key().character);
+    if (platform::Gf1* chip = pc.sound_chip()) {
+        // The chip's registers, then a data word's high byte alone (it takes the low byte
+        // written last) and a card memory byte, where the selects and the address point; then
+        // the chip run, its output on unless the mix control turns it off.
+        const uint16_t base = chip->base_port();
+        for (uint8_t r : {0x41, 0x43, 0x44, 0x45, 0x49, 0x4C, 0x8E}) {
+            chip->out8(base + platform::GF1_REGISTER_SELECT, r);
+            value(chip->in16(base + platform::GF1_DATA_LOW));
+        }
+        chip->out8(base + platform::GF1_REGISTER_SELECT, 0x01);
+        chip->out8(base + platform::GF1_DATA_HIGH, 0x12);
+        chip->out8(base + platform::GF1_DRAM_DATA, 0x5A);
+        value(chip->mix_state().voices[0].frequency);
+        chip->out8(base + platform::GF1_REGISTER_SELECT, 0x4C);  // running: is the output on?
+        chip->out8(base + platform::GF1_DATA_HIGH, 0x03);
+        value(chip->mix_state().output_on);
+        for (size_t at = 0; at < platform::GF1_MEMORY_BYTES; ++at) {
+            if (chip->card_memory()[at] != 0) value(at);
+        }
+    }
     std::vector<int16_t> sound(2 * platform::AUDIO_RATE / 10);
     pc.render_audio(sound.data(), platform::AUDIO_RATE / 10);
     for (int16_t s : sound) value(s);
@@ -95,8 +132,15 @@ std::vector<uint8_t> probe(Pc& pc) {
     return out;
 }
 
+// What the sound chip was left to mix into before the reset: a block mixed but staged, and
+// frames not mixed yet. Nothing may be written into them after the reset.
+struct LeftToMix {
+    std::vector<int16_t> staged = std::vector<int16_t>(2 * 300, 0x7777);
+    std::vector<int16_t> pending = std::vector<int16_t>(2 * 200, 0x7777);
+};
+
 // Uses every service, leaving something behind in each.
-void use(Pc& pc, int& ticks) {
+void use(Pc& pc, int& ticks, LeftToMix& left) {
     pc.open_file("data.bin", platform::ACCESS_READ);
     const auto made = pc.create_file("left.bin");  // left open: never put in place
     ASSERT_TRUE(made);
@@ -150,7 +194,47 @@ void use(Pc& pc, int& ticks) {
         bus.out8(base + platform::GF1_REGISTER_SELECT, 0x00);
         bus.out8(base + platform::GF1_DATA_HIGH, 0x08);
     }
+    if (platform::Gf1* chip = pc.sound_chip()) {
+        // Straight to the chip (the marks cover its selects on the bus): output on, 20 voices,
+        // every global register written, voice 3 playing a loop with the high-pass at work.
+        const uint16_t base = chip->base_port();
+        auto reg = [&](uint8_t r, uint16_t word) {
+            chip->out8(base + platform::GF1_REGISTER_SELECT, r);
+            chip->out16(base + platform::GF1_DATA_LOW, word);
+        };
+        chip->out8(base + platform::GF1_MIX_CONTROL, 0x00);
+        reg(0x4C, 0x0300);
+        reg(0x0E, 0xD300);
+        reg(0x41, 0x2100);
+        reg(0x45, 0x0400);
+        reg(0x49, 0x0100);
+        for (const uint32_t address : {0x00000u, 0x12345u}) {  // byte 0 has its copy at the end
+            reg(0x44, static_cast<uint16_t>(address >> 8 & 0xFF00));
+            reg(0x43, static_cast<uint16_t>(address));
+            chip->out8(base + platform::GF1_DRAM_DATA, 0x31);
+        }
+        chip->out8(base + platform::GF1_VOICE_SELECT, 3);
+        reg(0x0C, 0x0300);
+        reg(0x09, 0xE000);
+        reg(0x01, 0x0800);
+        reg(0x0A, 0x0009);  // position 12345h
+        reg(0x0B, 0x1A00);
+        reg(0x02, 0x0009);  // loop 12345h..12370h
+        reg(0x03, 0x1A00);
+        reg(0x04, 0x0009);
+        reg(0x05, 0x2E00);
+        reg(0x00, 0x0800);
+        chip->use_mix_path(platform::gf1_mixer::Path::plain);
+    }
     pc.render_audio(sound.data(), 4800);
+    if (platform::Gf1* chip = pc.sound_chip()) {
+        chip->mix_later(left.staged.data(), 300);
+        // Mixes them, the last block staged; then a register and a low data byte left selected.
+        chip->out8(chip->base_port() + platform::GF1_VOICE_SELECT, 5);
+        chip->out8(chip->base_port() + platform::GF1_REGISTER_SELECT, 0x01);
+        chip->out8(chip->base_port() + platform::GF1_DATA_LOW, 0x99);
+        chip->mix_later(left.pending.data(), 200);
+    }
     pc.disable_interrupts();  // left disabled, as a program stopped in the middle leaves it
 }
 
@@ -166,8 +250,10 @@ TEST(PcReset, AUsedPcResetIsANewPc) {
         used.pc->ports().attach(0x100, 0x100, &mark);
         used.pc->ports().attach(0x342, 0x343, &mark);  // over the card's voice select
         int ticks = 0;
-        use(*used.pc, ticks);
+        LeftToMix left;
+        use(*used.pc, ticks, left);
         ASSERT_GT(ticks, 0);
+        const LeftToMix before_reset = left;
         used.pc->reset();
 
         test_support::TestPc fresh(profile, {"PATH=C:\\", "ULTRASND=240,3,3,5,5"});
@@ -179,6 +265,8 @@ TEST(PcReset, AUsedPcResetIsANewPc) {
         const int ticks_before = ticks;
         EXPECT_TRUE(probe(*used.pc) == probe(*fresh.pc)) << profile.emm;
         EXPECT_EQ(ticks_before, ticks);  // the old handler is off the vector
+        EXPECT_EQ(before_reset.staged, left.staged) << profile.gus;
+        EXPECT_EQ(before_reset.pending, left.pending) << profile.gus;
     }
 }
 
