@@ -79,17 +79,8 @@ constexpr std::array<uint8_t, 768> default_dac() {
 
 constexpr std::array<uint8_t, 768> DEFAULT_DAC = default_dac();
 
-// The text memory after a mode set: blanks in the default attribute.
-constexpr std::array<uint8_t, TEXT_MEMORY_BYTES> blank_text() {
-    std::array<uint8_t, TEXT_MEMORY_BYTES> t{};
-    for (int i = 0; i < TEXT_MEMORY_BYTES; i += 2) {
-        t[i] = ' ';
-        t[i + 1] = DEFAULT_ATTRIBUTE;
-    }
-    return t;
-}
-
-constexpr std::array<uint8_t, TEXT_MEMORY_BYTES> BLANK_TEXT = blank_text();
+// The text memory after a mode set.
+constexpr std::array<uint8_t, TEXT_MEMORY_BYTES> BLANK_TEXT = filled_text(' ', DEFAULT_ATTRIBUTE);
 
 }  // namespace
 

@@ -18,6 +18,17 @@ constexpr uint32_t VIDEO_MEMORY_BYTES = 1024 * 1024;
 
 enum class VideoMode : uint8_t { text = 0x03, vga13 = 0x13, vesa101 = 0xFF };
 
+// Text memory with every cell the character in the attribute.
+constexpr std::array<uint8_t, TEXT_MEMORY_BYTES> filled_text(uint8_t character,
+                                                             uint8_t attribute) {
+    std::array<uint8_t, TEXT_MEMORY_BYTES> t{};
+    for (int i = 0; i < TEXT_MEMORY_BYTES; i += 2) {
+        t[i] = character;
+        t[i + 1] = attribute;
+    }
+    return t;
+}
+
 class Video {
 public:
     explicit Video(const MachineProfile& profile);

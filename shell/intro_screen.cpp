@@ -73,11 +73,7 @@ int cp437_of(char32_t u) {
 }  // namespace
 
 TextScreen text_screen_from_art(std::string_view art) {
-    TextScreen s{};
-    for (size_t i = 0; i < s.size(); i += 2) {
-        s[i] = ' ';
-        s[i + 1] = 0x07;
-    }
+    TextScreen s = platform::filled_text(' ', 0x07);
     int row = 0, column = 0, colour = 7;
     auto fail = [&](const std::string& what) {
         throw std::invalid_argument("text art line " + std::to_string(row + 1) + ": " + what);

@@ -83,11 +83,8 @@ void show_refusal(platform::Pc& pc, const std::string& why) {
 
 void save_and_clear_form(platform::Pc& pc, VoteForm& form) {
     std::memcpy(form.form_screen(), pc.text_memory(), platform::TEXT_MEMORY_BYTES);
-    uint8_t* text = pc.text_memory();
-    for (int i = 0; i < platform::TEXT_MEMORY_BYTES; i += 2) {
-        text[i] = BLANK_CHARACTER;
-        text[i + 1] = BLANK_ATTRIBUTE;
-    }
+    static constexpr auto CLEARED = platform::filled_text(BLANK_CHARACTER, BLANK_ATTRIBUTE);
+    std::memcpy(pc.text_memory(), CLEARED.data(), CLEARED.size());
 }
 
 FieldEnd edit_sender_field(platform::Pc& pc, VoteForm& form) {
