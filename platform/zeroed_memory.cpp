@@ -5,7 +5,8 @@
 #include <cstring>
 #include <new>
 #include <utility>
-#include <vector>
+
+#include "platform/untraced.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -31,33 +32,39 @@ ZeroedMemory& ZeroedMemory::operator=(ZeroedMemory&& other) noexcept {
     return *this;
 }
 
-void ZeroedMemory::clear() {
+// A loop over every page of the block: kept out of the fuzzer's comparison tracing.
+UNTRACED void ZeroedMemory::clear() {
 #if defined(__linux__)
     // Only the pages the system has given the block can hold anything but zeros: those are
     // written with zeros and kept, so that the next use of them costs no page faults; the pages
-    // never touched read as zeros already.
+    // never touched read as zeros already. The pages are asked about 256 at a time.
     const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
     const auto start = reinterpret_cast<uintptr_t>(bytes_);
     const uintptr_t end = start + size_;
-    const uintptr_t first = start & ~(page - 1);
-    std::vector<unsigned char> resident((end - first + page - 1) / page);
-    if (::mincore(reinterpret_cast<void*>(first), end - first, resident.data()) == 0) {
-        for (size_t i = 0; i < resident.size();) {
+    unsigned char resident[256];
+    for (uintptr_t at = start & ~(page - 1); at < end; at += sizeof resident * page) {
+        const uintptr_t stretch = std::min<uintptr_t>(end - at, sizeof resident * page);
+        if (::mincore(reinterpret_cast<void*>(at), stretch, resident) != 0) {
+            std::memset(reinterpret_cast<void*>(std::max(start, at)), 0, end - std::max(start, at));
+            return;
+        }
+        const size_t pages = (stretch + page - 1) / page;
+        for (size_t i = 0; i < pages;) {
             if (!(resident[i] & 1)) {
                 ++i;
                 continue;
             }
             size_t j = i + 1;
-            while (j < resident.size() && (resident[j] & 1)) ++j;
-            const uintptr_t from = std::max(start, first + i * page);
-            const uintptr_t to = std::min(end, first + j * page);
+            while (j < pages && (resident[j] & 1)) ++j;
+            const uintptr_t from = std::max(start, at + i * page);
+            const uintptr_t to = std::min(end, at + j * page);
             std::memset(reinterpret_cast<void*>(from), 0, to - from);
             i = j;
         }
-        return;
     }
-#endif
+#else
     std::memset(bytes_, 0, size_);
+#endif
 }
 
 }  // namespace platform
