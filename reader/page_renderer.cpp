@@ -84,7 +84,9 @@ inline uint64_t line_pixels(const uint8_t* sheet_line, uint8_t colour) {
 
 }  // namespace
 
-void render_page(display::Display& display, const ReaderData& data, uint16_t p) {
+// Every cell of the page, whatever the input: the loops are kept out of the fuzzer's
+// comparison tracing (the choice of glyph for a code keeps it).
+UNTRACED void render_page(display::Display& display, const ReaderData& data, uint16_t p) {
     const uint8_t* codes = data.char_plane.data() + PAGE_CELLS * p;
     const uint8_t* colours = data.colour_plane.data() + PAGE_CELLS * p;
     for (const Band& band : BANDS) {
@@ -92,6 +94,7 @@ void render_page(display::Display& display, const ReaderData& data, uint16_t p) 
             display.place_window(band.window);
             display.window_advanced = false;
         }
+        uint8_t* const window = band.straddling ? nullptr : display.window();
         for (int r = band.first_row; r <= band.last_row; ++r) {
             for (int c = 0; c < PAGE_COLUMNS; ++c) {
                 const int cell = PAGE_COLUMNS * r + c;
@@ -100,7 +103,7 @@ void render_page(display::Display& display, const ReaderData& data, uint16_t p) 
                 if (band.straddling) {
                     draw_straddling_cell(display, band.window, o, glyph, colours[cell]);
                 } else {
-                    draw_cell(display.window(), o, glyph, colours[cell]);
+                    draw_cell(window, o, glyph, colours[cell]);
                 }
             }
         }
