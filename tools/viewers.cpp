@@ -1,8 +1,11 @@
 #include "tools/viewers.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
+
+#include "platform/untraced.h"
 
 namespace tools {
 
@@ -138,16 +141,28 @@ void unpack_pcx_runs(std::span<const uint8_t> data, long palette_start, uint8_t*
     }
 }
 
+namespace {
+
+// Each of count 8-bit components the 6-bit value of its top bits: a fixed-count loop, kept out
+// of the fuzzer's comparison tracing.
+UNTRACED void top_six_bits(const uint8_t* from, uint8_t* to, size_t count) {
+    for (size_t k = 0; k < count; ++k) to[k] = static_cast<uint8_t>(from[k] >> 2);
+}
+
+}  // namespace
+
 void load_dac_from_rgb8(platform::Pc& pc, std::span<const uint8_t> data, long start) {
-    auto byte_at = [&](long position) -> uint8_t {
-        if (position < 0 || position >= static_cast<long>(data.size())) return 0;
-        return static_cast<uint8_t>(data[static_cast<size_t>(position)] >> 2);
-    };
-    pc.dac_set_index(0);
-    for (long entry = 0; entry < 256; ++entry) {
-        const long p = start + 3 * entry;
-        pc.dac_put(byte_at(p), byte_at(p + 1), byte_at(p + 2));
+    // The components before the first byte read or past the last are 0.
+    std::array<uint8_t, PALETTE_BYTES> rgb{};
+    const long size = static_cast<long>(data.size());
+    const long first = std::clamp(-start, 0L, PALETTE_BYTES);
+    const long end = std::clamp(size - start, first, PALETTE_BYTES);
+    if (end > first) {
+        top_six_bits(data.data() + (start + first), rgb.data() + first,
+                     static_cast<size_t>(end - first));
     }
+    pc.dac_set_index(0);
+    pc.dac_put_colours(rgb.data(), 256);
 }
 
 void wait_for_esc(platform::Pc& pc) {
