@@ -16,10 +16,8 @@ void write_picture_files() {
     static bool written = false;
     if (written) return;
     const uint8_t pattern[] = {1, 2, 3, 250, 251, 255};
-    fuzz::write_file(reader::SMALL_PICTURE_FILE,
-                     fuzz::tiled(pattern, 16 * reader::SMALL_PICTURE_BYTES));
-    fuzz::write_file(reader::LARGE_PICTURE_FILE,
-                     fuzz::tiled(pattern, 16 * reader::LARGE_PICTURE_BYTES));
+    fuzz::write_tiled(reader::SMALL_PICTURE_FILE, pattern, 16 * reader::SMALL_PICTURE_BYTES);
+    fuzz::write_tiled(reader::LARGE_PICTURE_FILE, pattern, 16 * reader::LARGE_PICTURE_BYTES);
     written = true;
 }
 

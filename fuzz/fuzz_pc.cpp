@@ -43,12 +43,12 @@ void clear_work_dir(const std::vector<std::string>& keep) {
     }
 }
 
+namespace {
+
+// length bytes of pattern (not empty) repeated. The bytes are kept until the next call: one
+// buffer serves every input, so that no input pays for fresh pages.
 std::span<const uint8_t> tiled(std::span<const uint8_t> pattern, size_t length) {
     static std::vector<uint8_t> out;
-    if (pattern.empty()) {
-        out.assign(length, 0);
-        return out;
-    }
     // Every byte is written below: the buffer is not zeroed first.
     out.resize(length);
     // The pattern once, then the part made so far copied after itself until the end.
@@ -60,6 +60,13 @@ std::span<const uint8_t> tiled(std::span<const uint8_t> pattern, size_t length) 
         made += n;
     }
     return out;
+}
+
+}  // namespace
+
+void write_tiled(const std::string& name, std::span<const uint8_t> pattern, uint32_t length) {
+    if (pattern.empty()) write_file(name, {}, length);
+    else write_file(name, tiled(pattern, length));
 }
 
 uint32_t InputReader::take(int bytes) {

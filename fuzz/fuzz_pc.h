@@ -25,9 +25,9 @@ void write_file(const std::string& name, std::span<const uint8_t> bytes, uint32_
 // Removes every file of the work directory whose name is not in keep.
 void clear_work_dir(const std::vector<std::string>& keep = {});
 
-// length bytes of pattern repeated; zeros when the pattern is empty. The bytes are kept until
-// the next call: one buffer serves every input, so that no input pays for fresh pages.
-std::span<const uint8_t> tiled(std::span<const uint8_t> pattern, size_t length);
+// write_file of length bytes of pattern repeated; of length zeros (a hole, nothing written)
+// when the pattern is empty.
+void write_tiled(const std::string& name, std::span<const uint8_t> pattern, uint32_t length);
 
 // An object of the type made anew in the storage the last input's one had, for the same reason:
 // the first call allocates it, every later one destroys the old one and builds the new one in

@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static constexpr uint16_t GRANULARITIES[] = {64, 32, 16, 8, 4, 2, 1};
     const uint16_t granularity = GRANULARITIES[in.take(1) % 7];
     const std::span<const uint8_t> codes = in.take_span(CODE_CELLS);
-    fuzz::write_file(reader::SMALL_PICTURE_FILE, fuzz::tiled(in.rest(), small_length));
-    fuzz::write_file(reader::LARGE_PICTURE_FILE, fuzz::tiled(in.rest(), large_length));
+    fuzz::write_tiled(reader::SMALL_PICTURE_FILE, in.rest(), small_length);
+    fuzz::write_tiled(reader::LARGE_PICTURE_FILE, in.rest(), large_length);
 
     platform::MachineProfile profile;
     profile.granularity = granularity;

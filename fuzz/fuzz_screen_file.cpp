@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     constexpr uint32_t FULL_LENGTH = 372736;
     fuzz::InputReader in(data, size);
     const uint32_t length = in.take(3) % (FULL_LENGTH + 20000);
-    fuzz::write_file("kor005.dat", fuzz::tiled(in.rest(), length));
+    fuzz::write_tiled("kor005.dat", in.rest(), length);
 
     fuzz::FuzzPc& f = fuzz::reset_pc(1000);
     shell::Magazine* mag = &fuzz::made_anew<shell::Magazine>(*f.pc);
