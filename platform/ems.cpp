@@ -1,6 +1,7 @@
 #include "platform/ems.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace platform {
 
@@ -13,13 +14,18 @@ constexpr uint16_t EMS_FRAME_SEGMENT = 0xE000;
 Ems::Ems(const MachineProfile& profile)
     : present_(profile.emm),
       store_(static_cast<size_t>(profile.ems_pages) * EMS_PAGE_BYTES),
+      was_mapped_(profile.ems_pages, false),
       owner_(profile.ems_pages, -1),
       unmapped_(EMS_PAGE_BYTES) {
     frame_.fill(unmapped_.data());
 }
 
 void Ems::reset() {
-    store_.clear();
+    for (uint32_t p : mapped_pages_) {
+        std::memset(store_.data() + static_cast<size_t>(p) * EMS_PAGE_BYTES, 0, EMS_PAGE_BYTES);
+        was_mapped_[p] = false;
+    }
+    mapped_pages_.clear();
     unmapped_.clear();
     std::fill(owner_.begin(), owner_.end(), -1);
     handles_.clear();
@@ -59,7 +65,12 @@ bool Ems::map_page(uint8_t physical, uint16_t logical, uint16_t handle) {
         return true;
     }
     if (logical >= h.pages.size()) return false;
-    frame_[physical] = store_.data() + static_cast<size_t>(h.pages[logical]) * EMS_PAGE_BYTES;
+    const uint32_t page = h.pages[logical];
+    if (!was_mapped_[page]) {
+        was_mapped_[page] = true;
+        mapped_pages_.push_back(page);
+    }
+    frame_[physical] = store_.data() + static_cast<size_t>(page) * EMS_PAGE_BYTES;
     return true;
 }
 

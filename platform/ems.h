@@ -34,6 +34,10 @@ private:
     };
     bool present_;
     ZeroedMemory store_;
+    // The store pages mapped since the store was last all zeros, once each: only they can have
+    // been written, so only they are cleared.
+    std::vector<uint32_t> mapped_pages_;
+    std::vector<bool> was_mapped_;
     std::vector<int> owner_;  // handle owning each logical page of the store, -1 free
     std::vector<Handle> handles_;
     std::array<uint8_t*, 4> frame_{};
