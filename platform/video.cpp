@@ -92,9 +92,13 @@ Video::Video(const MachineProfile& profile)
 void Video::reset() {
     window_base_ = 0;
     dac_index_ = 0;
-    memory_.clear();
-    written_end_ = 65536;
+    clear_written();
     set_mode(3);
+}
+
+void Video::clear_written() {
+    std::memset(memory_.data(), 0, written_end_);
+    written_end_ = 65536;
 }
 
 void Video::set_mode(uint8_t mode) {
@@ -198,8 +202,7 @@ uint16_t Video::vbe_set_mode(uint16_t mode) {
     if (!profile_.vesa || mode != 0x101) return 0x014F;
     mode_ = VideoMode::vesa101;
     stored_screen_ = false;
-    std::memset(memory_.data(), 0, written_end_);
-    written_end_ = 65536;
+    clear_written();
     window_base_ = 0;
     dac_ = DEFAULT_DAC;
     return 0x004F;

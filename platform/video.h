@@ -83,6 +83,8 @@ public:
 
 private:
     void scroll_up();
+    // All of memory_ zeros again, by writing over the part up to written_end_.
+    void clear_written();
 
     const MachineProfile& profile_;
     VideoMode mode_ = VideoMode::text;
