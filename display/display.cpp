@@ -49,26 +49,29 @@ UNTRACED void Display::upload_palette(int count) {
 
 namespace {
 
-// One step of a fade for count components from c on (a multiple of 8), eight at a time: each
-// component not 0 one lower.
+// Sixteen palette components at once. A comparison of two gives -1 in each component where
+// it holds, 0 elsewhere.
+using Sixteen = uint8_t __attribute__((vector_size(16)));
+
+// One step of a fade for count components from c on (a multiple of 16): each component not 0
+// one lower.
 void step_down(uint8_t* c, size_t count) {
-    for (size_t i = 0; i < count; i += 8) {
-        uint64_t eight;
-        std::memcpy(&eight, c + i, 8);
-        eight -= nonzero_bytes(eight);
-        std::memcpy(c + i, &eight, 8);
+    for (size_t i = 0; i < count; i += 16) {
+        Sixteen v;
+        std::memcpy(&v, c + i, 16);
+        v += reinterpret_cast<Sixteen>(v != 0);
+        std::memcpy(c + i, &v, 16);
     }
 }
 
 // Each component that differs from its target one higher (within its byte, as ++ on it).
 void step_up_to(uint8_t* c, const uint8_t* target, size_t count) {
-    constexpr uint64_t LOW_SEVEN = 0x7F7F7F7F7F7F7F7Full;
-    for (size_t i = 0; i < count; i += 8) {
-        uint64_t eight, goal;
-        std::memcpy(&eight, c + i, 8);
-        std::memcpy(&goal, target + i, 8);
-        eight = ((eight & LOW_SEVEN) + nonzero_bytes(eight ^ goal)) ^ (eight & ~LOW_SEVEN);
-        std::memcpy(c + i, &eight, 8);
+    for (size_t i = 0; i < count; i += 16) {
+        Sixteen v, goal;
+        std::memcpy(&v, c + i, 16);
+        std::memcpy(&goal, target + i, 16);
+        v -= reinterpret_cast<Sixteen>(v != goal);
+        std::memcpy(c + i, &v, 16);
     }
 }
 

@@ -18,14 +18,6 @@ constexpr int FADE_STEPS = 64;
 // 256 entries of red, green, blue; 6-bit DAC values.
 using Palette = std::array<uint8_t, 768>;
 
-// Eight bytes at once (the palette steps, a glyph line): 1 in each byte of eight that is not 0,
-// 0 in the others.
-inline uint64_t nonzero_bytes(uint64_t eight) {
-    constexpr uint64_t LOW_SEVEN = 0x7F7F7F7F7F7F7F7Full;
-    constexpr uint64_t HIGH_BITS = 0x8080808080808080ull;
-    return ((((eight & LOW_SEVEN) + LOW_SEVEN) | eight) & HIGH_BITS) >> 7;
-}
-
 class Display {
 public:
     explicit Display(platform::Pc& pc) : pc_(pc) {}

@@ -208,20 +208,20 @@ uint16_t Video::vbe_set_mode(uint16_t mode) {
     return 0x004F;
 }
 
-// The fades and uploads put 256 colours at every frame: the components are taken eight at a
+// The fades and uploads put 256 colours at every frame: the components are taken sixteen at a
 // time, in at most two stretches as the index wraps after entry 255.
 UNTRACED void Video::dac_put_colours(const uint8_t* rgb, int count) {
-    constexpr uint64_t SIX_BITS = 0x3F3F3F3F3F3F3F3F;
+    using Sixteen = uint8_t __attribute__((vector_size(16)));
     while (count > 0) {
         const int colours = std::min(count, 256 - dac_index_);
         const size_t bytes = 3 * static_cast<size_t>(colours);
         uint8_t* to = dac_.data() + 3 * dac_index_;
         size_t k = 0;
-        for (; k + 8 <= bytes; k += 8) {
-            uint64_t eight;
-            std::memcpy(&eight, rgb + k, 8);
-            eight &= SIX_BITS;
-            std::memcpy(to + k, &eight, 8);
+        for (; k + 16 <= bytes; k += 16) {
+            Sixteen v;
+            std::memcpy(&v, rgb + k, 16);
+            v &= 0x3F;
+            std::memcpy(to + k, &v, 16);
         }
         for (; k < bytes; ++k) to[k] = rgb[k] & 0x3F;
         rgb += bytes;

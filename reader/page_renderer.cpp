@@ -31,9 +31,12 @@ const uint8_t* glyph_of(uint8_t b) {
 // The 8 pixels of a glyph line, its 8 sheet bytes taken at once: every byte that is not 0
 // becomes 1, then times the colour.
 inline uint64_t line_pixels(const uint8_t* sheet_line, uint8_t colour) {
+    constexpr uint64_t LOW_SEVEN = 0x7F7F7F7F7F7F7F7Full;
+    constexpr uint64_t HIGH_BITS = 0x8080808080808080ull;
     uint64_t sheet;
     std::memcpy(&sheet, sheet_line, GLYPH_WIDTH);
-    return display::nonzero_bytes(sheet) * colour;
+    const uint64_t ink = (((sheet & LOW_SEVEN) + LOW_SEVEN) | sheet) & HIGH_BITS;
+    return (ink >> 7) * colour;
 }
 
 // A cell of a row that lies wholly in the current window, at window offset o.
