@@ -471,8 +471,8 @@ void Gf1::mix_pending_block() {
         const uint32_t ramp_unit = static_cast<uint32_t>(active) * AUDIO_RATE;
         for (int i = 0; i < active; ++i) {
             Voice& v = voices_[i];
-            const bool silent = (v.control & (STOPPED | STOP | WIDE_DATA)) &&
-                                (v.ramp_control & (STOPPED | STOP));
+            const bool silent =
+                (v.control & (STOPPED | STOP | WIDE_DATA)) && (v.ramp_control & (STOPPED | STOP));
             if (!silent) mix_voice(v, ramp_unit, left, right, n);
         }
     }

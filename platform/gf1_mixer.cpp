@@ -39,8 +39,8 @@ UNTRACED void add_voice(const uint8_t* memory, uint64_t position, uint64_t step,
 // The output stage in three steps, y = x - x' + pole y' on each side, clamped and cut to 16
 // bits: the differences x - x' and the cut to 16 bits work on many frames at once, while the
 // high-pass between them runs frame after frame.
-UNTRACED void differences_plain(const float* left, const float* right, size_t frames,
-                                float scale, DcBlock& dc, float* difference) {
+UNTRACED void differences_plain(const float* left, const float* right, size_t frames, float scale,
+                                DcBlock& dc, float* difference) {
     for (size_t i = 0; i < frames; ++i) {
         const float l = left[i] * scale, r = right[i] * scale;
         difference[2 * i] = l - dc.in[0];
@@ -223,9 +223,9 @@ UNTRACED __attribute__((target("avx2"))) void voice_avx2(const uint8_t* memory, 
 
 // The output stage's wide steps eight frames at a time, in the same operations per frame.
 UNTRACED __attribute__((target("avx2"))) void differences_avx2(const float* left,
-                                                              const float* right, size_t frames,
-                                                              float scale, DcBlock& dc,
-                                                              float* difference) {
+                                                               const float* right, size_t frames,
+                                                               float scale, DcBlock& dc,
+                                                               float* difference) {
     const __m256 scales = _mm256_set1_ps(scale);
     // each frame's pair moved up one frame, the last pair round to the front
     const __m256i up_one = _mm256_setr_epi32(6, 7, 0, 1, 2, 3, 4, 5);
@@ -252,15 +252,13 @@ UNTRACED __attribute__((target("avx2"))) void differences_avx2(const float* left
 }
 
 UNTRACED __attribute__((target("avx2"))) void to_stereo_avx2(const float* out, size_t frames,
-                                                            int16_t* stereo) {
+                                                             int16_t* stereo) {
     const __m256 low = _mm256_set1_ps(-32768.0f), high = _mm256_set1_ps(32767.0f);
     size_t i = 0;
     for (; i + 8 <= frames; i += 8) {
         const __m256 y0 = _mm256_max_ps(_mm256_min_ps(_mm256_loadu_ps(out + 2 * i), high), low);
-        const __m256 y1 =
-            _mm256_max_ps(_mm256_min_ps(_mm256_loadu_ps(out + 2 * i + 8), high), low);
-        const __m256i packed =
-            _mm256_packs_epi32(_mm256_cvttps_epi32(y0), _mm256_cvttps_epi32(y1));
+        const __m256 y1 = _mm256_max_ps(_mm256_min_ps(_mm256_loadu_ps(out + 2 * i + 8), high), low);
+        const __m256i packed = _mm256_packs_epi32(_mm256_cvttps_epi32(y0), _mm256_cvttps_epi32(y1));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(stereo + 2 * i),
                             _mm256_permute4x64_epi64(packed, 0xD8));
     }
@@ -268,8 +266,8 @@ UNTRACED __attribute__((target("avx2"))) void to_stereo_avx2(const float* out, s
     to_stereo_plain(out + 2 * i, frames - i, stereo + 2 * i);
 }
 
-UNTRACED void differences_sse2(const float* left, const float* right, size_t frames,
-                               float scale, DcBlock& dc, float* difference) {
+UNTRACED void differences_sse2(const float* left, const float* right, size_t frames, float scale,
+                               DcBlock& dc, float* difference) {
     const __m128 scales = _mm_set1_ps(scale);
     __m128 in = _mm_setr_ps(0, 0, dc.in[0], dc.in[1]);  // the last frame before, in the high half
     size_t i = 0;
@@ -343,7 +341,8 @@ Kernels kernels(Path path) {
 #ifdef GF1_X86
     if (path == Path::avx2 && supported(path))
         return {voice_avx2, {differences_avx2, high_pass_sse2, to_stereo_avx2}};
-    if (path != Path::plain) return {voice_sse2, {differences_sse2, high_pass_sse2, to_stereo_sse2}};
+    if (path != Path::plain)
+        return {voice_sse2, {differences_sse2, high_pass_sse2, to_stereo_sse2}};
 #endif
     (void)path;
     return {voice_plain, {differences_plain, high_pass_plain, to_stereo_plain}};
