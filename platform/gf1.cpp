@@ -451,7 +451,7 @@ void Gf1::mix_pending() {
 void Gf1::finish_staged() {
     if (staged_.frames == 0) return;
     gf1_mixer::HighPass& run = staged_.high_pass;
-    kernels_.output.high_pass(run, run.steps);
+    kernels_.output.high_pass(run);
     dc_.out[0] = run.y[0];
     dc_.out[1] = run.y[1];
     kernels_.output.to_stereo(staged_.out, staged_.frames, staged_.stereo);

@@ -50,8 +50,8 @@ UNTRACED void differences_plain(const float* left, const float* right, size_t fr
     }
 }
 
-UNTRACED void high_pass_plain(HighPass& run, size_t steps) {
-    steps = std::min(steps, run.steps);
+UNTRACED void high_pass_plain(HighPass& run) {
+    const size_t steps = run.steps;
     for (size_t i = 0; i < steps; ++i) {
         run.y[0] = run.difference[2 * i] + run.pole * run.y[0];
         run.y[1] = run.difference[2 * i + 1] + run.pole * run.y[1];
@@ -60,7 +60,7 @@ UNTRACED void high_pass_plain(HighPass& run, size_t steps) {
     }
     run.difference += 2 * steps;
     run.out += 2 * steps;
-    run.steps -= steps;
+    run.steps = 0;
 }
 
 // The plain voice loop takes no steps of the high-pass: they run after it.
@@ -285,8 +285,8 @@ UNTRACED void differences_sse2(const float* left, const float* right, size_t fra
     differences_plain(left + i, right + i, frames - i, scale, dc, difference + 2 * i);
 }
 
-UNTRACED void high_pass_sse2(HighPass& run, size_t steps) {
-    steps = std::min(steps, run.steps);
+UNTRACED void high_pass_sse2(HighPass& run) {
+    const size_t steps = run.steps;
     const __m128 poles = _mm_set1_ps(run.pole);
     __m128 y = load_pair(run.y);
     for (size_t i = 0; i < steps; ++i)
@@ -294,7 +294,7 @@ UNTRACED void high_pass_sse2(HighPass& run, size_t steps) {
     store_pair(run.y, y);
     run.difference += 2 * steps;
     run.out += 2 * steps;
-    run.steps -= steps;
+    run.steps = 0;
 }
 
 UNTRACED void to_stereo_sse2(const float* out, size_t frames, int16_t* stereo) {

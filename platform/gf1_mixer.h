@@ -45,12 +45,12 @@ using VoiceKernel = void (*)(const uint8_t* memory, uint64_t position, uint64_t 
 // steps so that the one that goes frame after frame, the high-pass, can run apart:
 //   differences  scales the sums into x and gives x - x' for each frame (left, right
 //                interleaved), keeping the last x in dc
-//   high_pass    takes the next steps of a high-pass
+//   high_pass    takes the steps of a high-pass that are left
 //   to_stereo    clamps y and cuts it to 16-bit stereo (left, right interleaved)
 struct OutputKernels {
     void (*differences)(const float* left, const float* right, size_t frames, float scale,
                         DcBlock& dc, float* difference);
-    void (*high_pass)(HighPass& run, size_t steps);
+    void (*high_pass)(HighPass& run);
     void (*to_stereo)(const float* out, size_t frames, int16_t* stereo);
 };
 
