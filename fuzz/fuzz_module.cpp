@@ -48,9 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::MachineProfile profile;
     profile.gus = false;
     fuzz::FuzzPc& f = fuzz::reset_pc(1000, profile);
-    platform::Gf1 chip(PORT);
+    // One chip for the process, as one PC: a new one would cost its 1 MB of card memory anew.
+    static platform::Gf1 chip(PORT);
+    chip.reset();
     music::OfflineSong song(
-        *f.pc, [&](platform::Pc& pc) { pc.ports().attach(PORT, PORT + 0x107, &chip); });
+        *f.pc, [&](platform::Pc& pc) { pc.ports().attach(PORT, PORT + 0x107, &chip.ports()); });
     song.load("kor004.dat");
     song.start();
     std::vector<int16_t> out(2 * CHUNK_FRAMES);

@@ -310,7 +310,10 @@ UNTRACED size_t Gf1::write_dram_bytes(std::span<const PortWrite> writes) {
 }
 
 uint16_t Gf1::in16(uint16_t port) {
-    if (port - base_ != GF1_DATA_LOW) return PortDevice::in16(port);
+    if (port - base_ != GF1_DATA_LOW) {
+        const uint8_t low_byte = in8(port);
+        return static_cast<uint16_t>(low_byte | in8(static_cast<uint16_t>(port + 1)) << 8);
+    }
     std::lock_guard<SpinLock> guard(lock_);
     mix_pending();
     return read_data();

@@ -3,7 +3,9 @@
 // stereo.
 //
 // Each port access and each block of mixing holds a small lock, so the main flow may program
-// the chip while the audio thread mixes.
+// the chip while the audio thread mixes. The chip goes on a port bus through ports() (it is not
+// itself a PortDevice, so that its own member accesses are not type-checked one by one in the
+// checked builds).
 #pragma once
 
 #include <array>
@@ -41,21 +43,27 @@ constexpr uint16_t GF1_DATA_LOW = 0x104;
 constexpr uint16_t GF1_DATA_HIGH = 0x105;
 constexpr uint16_t GF1_DRAM_DATA = 0x107;
 
-class Gf1 : public PortDevice {
+class Gf1 {
 public:
     explicit Gf1(uint16_t base_port);
-    ~Gf1() override;
+    ~Gf1();
+    Gf1(const Gf1&) = delete;
+    Gf1& operator=(const Gf1&) = delete;
     // Back to what the constructor leaves: every register, voice and byte of card memory. The
     // frames left to mix and the block staged are dropped, not finished: their output belongs
     // to what ran before.
     void reset();
 
     uint16_t base_port() const { return base_; }
-    uint8_t in8(uint16_t port) override;
-    void out8(uint16_t port, uint8_t value) override;
-    uint16_t in16(uint16_t port) override;
-    void out16(uint16_t port, uint16_t value) override;
-    void out_block(std::span<const PortWrite> writes) override;
+    // The chip as a device of a port bus: attach(base, base + 107h, &chip.ports()).
+    PortDevice& ports() { return ports_; }
+    uint8_t in8(uint16_t port);
+    void out8(uint16_t port, uint8_t value);
+    // A 16-bit read of the data word at 104h; of any other port, its byte and the next one's.
+    uint16_t in16(uint16_t port);
+    void out16(uint16_t port, uint16_t value);
+    // Writes one after the other, in order, under one hold of the lock.
+    void out_block(std::span<const PortWrite> writes);
 
     // Mixes the next frames of output into stereo (left, right interleaved), replacing what
     // was there. Never allocates; holds the lock for at most MIX_BLOCK frames at a time.
@@ -120,6 +128,7 @@ private:
     void step_ramp(Voice& v);
 
     const uint16_t base_;
+    PortsOf<Gf1> ports_{*this};
     SpinLock lock_;
     // Card memory, signed 8-bit samples, and after it a copy of its first byte for the
     // interpolation at the last address (and room for the wide loads of the mixer).

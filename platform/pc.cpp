@@ -42,7 +42,7 @@ void Pc::install_drivers_and_card() {
         if (gf1_) gf1_->reset();
         else gf1_ = std::make_unique<Gf1>(profile_.gus_port);
         bus_.attach(profile_.gus_port, static_cast<uint16_t>(profile_.gus_port + 0x107),
-                    gf1_.get());
+                    &gf1_->ports());
     }
 }
 

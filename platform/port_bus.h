@@ -41,6 +41,24 @@ public:
     }
 };
 
+// A device that is not itself a PortDevice on the bus: each access goes on to it. The sound
+// chip is one: in the checked builds every member access in a member function of a polymorphic
+// class is checked for the object's dynamic type, and the chip takes tens of thousands of port
+// accesses a second, so only this small forwarder pays for that check, once an access.
+template <class Device>
+class PortsOf final : public PortDevice {
+public:
+    explicit PortsOf(Device& device) : device_(device) {}
+    uint8_t in8(uint16_t port) override { return device_.in8(port); }
+    void out8(uint16_t port, uint8_t value) override { device_.out8(port, value); }
+    uint16_t in16(uint16_t port) override { return device_.in16(port); }
+    void out16(uint16_t port, uint16_t value) override { device_.out16(port, value); }
+    void out_block(std::span<const PortWrite> writes) override { device_.out_block(writes); }
+
+private:
+    Device& device_;
+};
+
 class PortBus {
 public:
     // Attaches a device for ports first..last (inclusive). A later attachment covering the same
