@@ -352,7 +352,14 @@ void Gf1::step_ramp(Voice& v) {
 // A voice runs in stretches over which nothing needs checking: each ends before the loop end
 // (or the loop start going backward) would be passed, or at the frame of the next ramp step.
 // The frame that passes a loop end is the last of its stretch, and the end is taken after it.
-void Gf1::mix_voice(Voice& v, uint32_t ramp_unit, float* left, float* right, size_t frames) {
+// The first voice of a block overwrites the sums, with zeros where it plays nothing.
+void Gf1::mix_voice(Voice& v, uint32_t ramp_unit, float* left, float* right, size_t frames,
+                    bool overwrite) {
+    const auto silence = [&](size_t from, size_t count) {
+        if (!overwrite) return;
+        std::fill_n(left + from, count, 0.0f);
+        std::fill_n(right + from, count, 0.0f);
+    };
     bool playing = !(v.control & (STOPPED | STOP | WIDE_DATA));
     bool ramping = !(v.ramp_control & (STOPPED | STOP));
 
@@ -368,7 +375,8 @@ void Gf1::mix_voice(Voice& v, uint32_t ramp_unit, float* left, float* right, siz
     int64_t position = static_cast<int64_t>(v.position);
     uint8_t control = v.control;
 
-    for (size_t i = 0; i < frames && (playing || ramping);) {
+    size_t i = 0;
+    while (i < frames && (playing || ramping)) {
         size_t n = frames - i;
         if (ramping) {
             // the frame after which the ramp steps
@@ -394,7 +402,7 @@ void Gf1::mix_voice(Voice& v, uint32_t ramp_unit, float* left, float* right, siz
             kernels_.voice(memory_.data(), static_cast<uint64_t>(position),
                            static_cast<uint64_t>(backwards ? -step : step),
                            volume_gain(v.volume >> 4) * (1.0f / 65536), pan_left, pan_right,
-                           left + i, right + i, n, staged_.high_pass);
+                           left + i, right + i, n, overwrite, staged_.high_pass);
             const int64_t moved = static_cast<int64_t>(n) * step;
             position += backwards ? -moved : moved;
             if (passes) {
@@ -411,6 +419,8 @@ void Gf1::mix_voice(Voice& v, uint32_t ramp_unit, float* left, float* right, siz
                     position = backwards ? end - rest : start + rest;
                 }
             }
+        } else {
+            silence(i, n);
         }
         if (ramping) {
             v.ramp_clock += static_cast<uint32_t>(n) * GF1_FRAME_CLOCK;
@@ -422,6 +432,7 @@ void Gf1::mix_voice(Voice& v, uint32_t ramp_unit, float* left, float* right, siz
         }
         i += n;
     }
+    silence(i, frames - i);
     v.control = control;
     v.position = static_cast<uint64_t>(std::max<int64_t>(position, 0));
 }
@@ -467,7 +478,7 @@ void Gf1::mix_pending_block() {
     pending_ += 2 * n;
     pending_frames_ -= n;
     alignas(32) float left[MIX_BLOCK], right[MIX_BLOCK];
-    gf1_mixer::clear_sums(left, right, n);
+    bool cleared = false;  // whether a voice has written the sums
     const bool running = reset_ & RESET_RUN;
     if (running) {
         const int active = active_voices();
@@ -476,9 +487,12 @@ void Gf1::mix_pending_block() {
             Voice& v = voices_[i];
             const bool silent =
                 (v.control & (STOPPED | STOP | WIDE_DATA)) && (v.ramp_control & (STOPPED | STOP));
-            if (!silent) mix_voice(v, ramp_unit, left, right, n);
+            if (silent) continue;
+            mix_voice(v, ramp_unit, left, right, n, !cleared);
+            cleared = true;
         }
     }
+    if (!cleared) gf1_mixer::clear_sums(left, right, n);
     finish_staged();
     if (!running || !(reset_ & RESET_OUTPUT) || (mix_control_ & MIX_OUTPUT_OFF)) {
         dc_ = {};

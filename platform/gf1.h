@@ -117,7 +117,8 @@ private:
     size_t write_dram_bytes(std::span<const PortWrite> writes);
     int active_voices() const;
     void reset_chip();
-    void mix_voice(Voice& v, uint32_t ramp_unit, float* left, float* right, size_t frames);
+    void mix_voice(Voice& v, uint32_t ramp_unit, float* left, float* right, size_t frames,
+                   bool overwrite);
     // With the lock held: the frames left to mix, all of them or the next block of them. The
     // last block's output stage may stay staged.
     void mix_pending();

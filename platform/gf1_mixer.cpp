@@ -26,14 +26,25 @@ inline int32_t interpolated(const uint8_t* memory, uint64_t position) {
     return s0 * 65536 + (s1 - s0) * fraction;
 }
 
+// With OVERWRITE the sums are taken as zeros: 0 + x, as a cleared sum would give.
+template <bool OVERWRITE>
 UNTRACED void add_voice(const uint8_t* memory, uint64_t position, uint64_t step, float gain,
                         float pan_left, float pan_right, float* left, float* right, size_t frames) {
     for (size_t i = 0; i < frames; ++i) {
         const float sample = static_cast<float>(interpolated(memory, position)) * gain;
-        left[i] += sample * pan_left;
-        right[i] += sample * pan_right;
+        left[i] = (OVERWRITE ? 0.0f : left[i]) + sample * pan_left;
+        right[i] = (OVERWRITE ? 0.0f : right[i]) + sample * pan_right;
         position += step;
     }
+}
+
+void add_voice(const uint8_t* memory, uint64_t position, uint64_t step, float gain,
+               float pan_left, float pan_right, float* left, float* right, size_t frames,
+               bool overwrite) {
+    if (overwrite)
+        add_voice<true>(memory, position, step, gain, pan_left, pan_right, left, right, frames);
+    else
+        add_voice<false>(memory, position, step, gain, pan_left, pan_right, left, right, frames);
 }
 
 // The output stage in three steps, y = x - x' + pole y' on each side, clamped and cut to 16
@@ -66,8 +77,8 @@ UNTRACED void high_pass_plain(HighPass& run) {
 // The plain voice loop takes no steps of the high-pass: they run after it.
 void voice_plain(const uint8_t* memory, uint64_t position, uint64_t step, float gain,
                  float pan_left, float pan_right, float* left, float* right, size_t frames,
-                 HighPass&) {
-    add_voice(memory, position, step, gain, pan_left, pan_right, left, right, frames);
+                 bool overwrite, HighPass&) {
+    add_voice(memory, position, step, gain, pan_left, pan_right, left, right, frames, overwrite);
 }
 
 UNTRACED void to_stereo_plain(const float* out, size_t frames, int16_t* stereo) {
@@ -95,7 +106,7 @@ inline __m128 high_pass_step(__m128 y, __m128 poles, const float* difference, fl
 // Four frames at a time: the samples fetched one by one, the float work on four lanes.
 UNTRACED void voice_sse2(const uint8_t* memory, uint64_t position, uint64_t step, float gain,
                          float pan_left, float pan_right, float* left, float* right, size_t frames,
-                         HighPass&) {
+                         bool overwrite, HighPass&) {
     const __m128 gains = _mm_set1_ps(gain);
     const __m128 lefts = _mm_set1_ps(pan_left), rights = _mm_set1_ps(pan_right);
     size_t i = 0;
@@ -106,10 +117,13 @@ UNTRACED void voice_sse2(const uint8_t* memory, uint64_t position, uint64_t step
         const int32_t v3 = interpolated(memory, position + 3 * step);
         position += 4 * step;
         const __m128 sample = _mm_mul_ps(_mm_cvtepi32_ps(_mm_setr_epi32(v0, v1, v2, v3)), gains);
-        _mm_storeu_ps(left + i, _mm_add_ps(_mm_loadu_ps(left + i), _mm_mul_ps(sample, lefts)));
-        _mm_storeu_ps(right + i, _mm_add_ps(_mm_loadu_ps(right + i), _mm_mul_ps(sample, rights)));
+        const __m128 l = overwrite ? _mm_setzero_ps() : _mm_loadu_ps(left + i);
+        const __m128 r = overwrite ? _mm_setzero_ps() : _mm_loadu_ps(right + i);
+        _mm_storeu_ps(left + i, _mm_add_ps(l, _mm_mul_ps(sample, lefts)));
+        _mm_storeu_ps(right + i, _mm_add_ps(r, _mm_mul_ps(sample, rights)));
     }
-    add_voice(memory, position, step, gain, pan_left, pan_right, left + i, right + i, frames - i);
+    add_voice(memory, position, step, gain, pan_left, pan_right, left + i, right + i, frames - i,
+              overwrite);
 }
 
 // Eight frames at a time. The positions are kept as 64-bit lanes, frames 0, 1, 4, 5 in one
@@ -120,29 +134,80 @@ UNTRACED void voice_sse2(const uint8_t* memory, uint64_t position, uint64_t step
 // frames' bytes lie within 16 bytes in memory order (NEAR: a step of at most 2 samples and no
 // wrapping of the address), by a byte shuffle of 16 bytes loaded once; otherwise by a gather of
 // 32 bits at each address. The interpolation is then taken in whole numbers, exactly.
+// A group's eight interpolated samples, in units of 1/65536, from the eight positions held in
+// a and b; the positions move on to the next group.
 template <bool NEAR>
+struct Groups {
+    __m256i a, b;     // the positions, frames 0, 1, 4, 5 and 2, 3, 6, 7
+    __m256i advance;  // eight steps, in each lane
+    uint64_t eight;   // eight steps
+    uint64_t lowest;  // the position of the group's lowest address
+
+    __attribute__((target("avx2"), always_inline)) Groups(uint64_t p, uint64_t d) {
+        a = _mm256_setr_epi64x(static_cast<long long>(p), static_cast<long long>(p + d),
+                               static_cast<long long>(p + 4 * d),
+                               static_cast<long long>(p + 5 * d));
+        b = _mm256_setr_epi64x(static_cast<long long>(p + 2 * d),
+                               static_cast<long long>(p + 3 * d),
+                               static_cast<long long>(p + 6 * d),
+                               static_cast<long long>(p + 7 * d));
+        eight = 8 * d;
+        advance = _mm256_set1_epi64x(static_cast<long long>(eight));
+        // The group's lowest address is its first frame's, or going backward its last's.
+        lowest = p + (d >> 63 ? 7 * d : 0);
+    }
+
+    __attribute__((target("avx2"), always_inline)) __m256i next(const uint8_t* memory) {
+        const __m256 af = _mm256_castsi256_ps(a), bf = _mm256_castsi256_ps(b);
+        const __m256i high = _mm256_castps_si256(_mm256_shuffle_ps(af, bf, 0xDD));
+        const __m256i low = _mm256_castps_si256(_mm256_shuffle_ps(af, bf, 0x88));
+        __m256i bytes;  // s1 x 2^24 + s0 x 2^16, s0 as an unsigned byte
+        if (NEAR) {
+            // The control of the byte shuffle for a lane at r bytes from the lowest address:
+            // bytes r and r + 1 into the lane's bytes 2 and 3, zeros below. As r < 16 it is the
+            // difference of the low bytes of the two addresses, taken byte by byte: each lane's
+            // low address byte is copied into its bytes 2 and 3 (low_byte_up), the lowest
+            // address's is taken off, and the zeros' marks and 0, 1 are added (control_base).
+            const __m256i low_byte_up =
+                _mm256_setr_epi32(0x00008080, 0x04048080, 0x08088080, 0x0C0C8080, 0x00008080,
+                                  0x04048080, 0x08088080, 0x0C0C8080);
+            const __m256i control_base = _mm256_set1_epi32(0x01008080);
+            const uint32_t address = static_cast<uint32_t>(lowest >> 32);
+            const __m256i run = _mm256_broadcastsi128_si256(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(memory + address)));
+            const __m256i lowest_bytes =
+                _mm256_set1_epi32(static_cast<int>((address & 0xFFu) * 0x01010000u));
+            const __m256i control = _mm256_add_epi8(
+                _mm256_sub_epi8(_mm256_shuffle_epi8(high, low_byte_up), lowest_bytes),
+                control_base);
+            bytes = _mm256_shuffle_epi8(run, control);
+        } else {
+            const __m256i mask = _mm256_set1_epi32(static_cast<int>(ADDRESS_MASK));
+            const __m256i pairs = _mm256_i32gather_epi32(reinterpret_cast<const int*>(memory),
+                                                         _mm256_and_si256(high, mask), 1);
+            bytes = _mm256_slli_epi32(pairs, 16);
+        }
+        a = _mm256_add_epi64(a, advance);
+        b = _mm256_add_epi64(b, advance);
+        lowest += eight;
+        const __m256i first = _mm256_slli_epi32(bytes, 8);  // s0 x 2^24
+        const __m256i difference =
+            _mm256_sub_epi32(_mm256_srai_epi32(bytes, 24), _mm256_srai_epi32(first, 24));
+        return _mm256_add_epi32(_mm256_srai_epi32(first, 8),  // s0 x 65536
+                                _mm256_mullo_epi32(difference, _mm256_srli_epi32(low, 16)));
+    }
+};
+
+// The groups of a stretch in two stages, so that more of the work is ready to run at any time:
+// each turn takes the whole-number interpolation of the next group and the float work of this
+// one.
+template <bool NEAR, bool OVERWRITE>
 __attribute__((target("avx2"), always_inline)) inline void voice_avx2_groups(
     const uint8_t* memory, uint64_t position, uint64_t step, float gain, float pan_left,
     float pan_right, float* left, float* right, size_t groups, HighPass& high_pass) {
-    const uint64_t p = position, d = step;
-    __m256i a =
-        _mm256_setr_epi64x(static_cast<long long>(p), static_cast<long long>(p + d),
-                           static_cast<long long>(p + 4 * d), static_cast<long long>(p + 5 * d));
-    __m256i b =
-        _mm256_setr_epi64x(static_cast<long long>(p + 2 * d), static_cast<long long>(p + 3 * d),
-                           static_cast<long long>(p + 6 * d), static_cast<long long>(p + 7 * d));
-    const __m256i advance = _mm256_set1_epi64x(static_cast<long long>(8 * d));
-    const __m256i mask = _mm256_set1_epi32(static_cast<int>(ADDRESS_MASK));
     const __m256 gains = _mm256_set1_ps(gain);
     const __m256 lefts = _mm256_set1_ps(pan_left), rights = _mm256_set1_ps(pan_right);
-    // The group's lowest address is its first frame's, or going backward its last's.
-    const bool backward = d >> 63;
-    const __m256i lowest_lane = _mm256_set1_epi32(backward ? 7 : 0);
-    const uint64_t lowest_frame = backward ? 7 * d : 0;
-    // Control for a lane at r bytes from the lowest address: bytes r and r + 1 into the lane's
-    // bytes 2 and 3, zeros below.
-    const __m256i control_base = _mm256_set1_epi32(0x01008080);
-    uint64_t group = p;  // the position of the group's first frame
+    Groups<NEAR> positions(position, step);
     // Two steps of the high-pass with each group, while there are: a group's work takes about
     // as long as they wait on each other.
     const float* difference = high_pass.difference;
@@ -150,45 +215,21 @@ __attribute__((target("avx2"), always_inline)) inline void voice_avx2_groups(
     size_t steps = high_pass.steps;
     const __m128 poles = _mm_set1_ps(high_pass.pole);
     __m128 y = load_pair(high_pass.y);
+    __m256i sum = positions.next(memory);
     for (size_t g = 0; g < groups; ++g, left += 8, right += 8) {
         if (steps >= 2) {
             y = high_pass_step(y, poles, difference, out);
             y = high_pass_step(y, poles, difference + 2, out + 2);
             difference += 4, out += 4, steps -= 2;
         }
-        const __m256 af = _mm256_castsi256_ps(a), bf = _mm256_castsi256_ps(b);
-        const __m256i high = _mm256_castps_si256(_mm256_shuffle_ps(af, bf, 0xDD));
-        const __m256i low = _mm256_castps_si256(_mm256_shuffle_ps(af, bf, 0x88));
-        __m256i bytes;  // s1 x 2^24 + s0 x 2^16, s0 as an unsigned byte
-        if (NEAR) {
-            const uint32_t lowest = static_cast<uint32_t>((group + lowest_frame) >> 32);
-            const __m256i run = _mm256_broadcastsi128_si256(
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(memory + lowest)));
-            const __m256i offset =
-                _mm256_sub_epi32(high, _mm256_permutevar8x32_epi32(high, lowest_lane));
-            bytes = _mm256_shuffle_epi8(
-                run,
-                _mm256_add_epi32(
-                    _mm256_slli_epi32(_mm256_mullo_epi16(offset, _mm256_set1_epi32(0x0101)), 16),
-                    control_base));
-        } else {
-            const __m256i pairs = _mm256_i32gather_epi32(reinterpret_cast<const int*>(memory),
-                                                         _mm256_and_si256(high, mask), 1);
-            bytes = _mm256_slli_epi32(pairs, 16);
-        }
-        const __m256i first = _mm256_slli_epi32(bytes, 8);  // s0 x 2^24
-        const __m256i difference =
-            _mm256_sub_epi32(_mm256_srai_epi32(bytes, 24), _mm256_srai_epi32(first, 24));
-        const __m256i sum =
-            _mm256_add_epi32(_mm256_srai_epi32(first, 8),  // s0 x 65536
-                             _mm256_mullo_epi32(difference, _mm256_srli_epi32(low, 16)));
+        // not past the stretch: its last group's positions are the last the checks allow
+        const __m256i next = g + 1 < groups ? positions.next(memory) : sum;
         const __m256 sample = _mm256_mul_ps(_mm256_cvtepi32_ps(sum), gains);
-        _mm256_storeu_ps(left, _mm256_add_ps(_mm256_loadu_ps(left), _mm256_mul_ps(sample, lefts)));
-        _mm256_storeu_ps(right,
-                         _mm256_add_ps(_mm256_loadu_ps(right), _mm256_mul_ps(sample, rights)));
-        a = _mm256_add_epi64(a, advance);
-        b = _mm256_add_epi64(b, advance);
-        group += 8 * d;
+        const __m256 l = OVERWRITE ? _mm256_setzero_ps() : _mm256_loadu_ps(left);
+        const __m256 r = OVERWRITE ? _mm256_setzero_ps() : _mm256_loadu_ps(right);
+        _mm256_storeu_ps(left, _mm256_add_ps(l, _mm256_mul_ps(sample, lefts)));
+        _mm256_storeu_ps(right, _mm256_add_ps(r, _mm256_mul_ps(sample, rights)));
+        sum = next;
     }
     high_pass.difference = difference;
     high_pass.out = out;
@@ -199,26 +240,29 @@ __attribute__((target("avx2"), always_inline)) inline void voice_avx2_groups(
 UNTRACED __attribute__((target("avx2"))) void voice_avx2(const uint8_t* memory, uint64_t position,
                                                          uint64_t step, float gain, float pan_left,
                                                          float pan_right, float* left, float* right,
-                                                         size_t frames, HighPass& high_pass) {
+                                                         size_t frames, bool overwrite,
+                                                         HighPass& high_pass) {
     const size_t groups = frames / 8;
     if (groups > 0) {
         const uint64_t magnitude = step >> 63 ? 0 - step : step;
         const uint64_t last = position + (8 * groups - 1) * step;
         const bool near = magnitude <= (uint64_t{2} << 32) && (position >> 32) <= ADDRESS_MASK &&
                           (last >> 32) <= ADDRESS_MASK;
-        if (near)
-            voice_avx2_groups<true>(memory, position, step, gain, pan_left, pan_right, left, right,
-                                    groups, high_pass);
-        else
-            voice_avx2_groups<false>(memory, position, step, gain, pan_left, pan_right, left, right,
-                                     groups, high_pass);
+#define KORVANE_VOICE_GROUPS(NEAR, OVERWRITE)                                                   \
+    voice_avx2_groups<NEAR, OVERWRITE>(memory, position, step, gain, pan_left, pan_right, left,  \
+                                       right, groups, high_pass)
+        if (near && overwrite) KORVANE_VOICE_GROUPS(true, true);
+        else if (near) KORVANE_VOICE_GROUPS(true, false);
+        else if (overwrite) KORVANE_VOICE_GROUPS(false, true);
+        else KORVANE_VOICE_GROUPS(false, false);
+#undef KORVANE_VOICE_GROUPS
         // back to code without the wide registers: their upper halves cleared, as the calling
         // convention expects, so that the narrower instructions after do not wait on them
         _mm256_zeroupper();
     }
     const size_t done = 8 * groups;
     add_voice(memory, position + done * step, step, gain, pan_left, pan_right, left + done,
-              right + done, frames - done);
+              right + done, frames - done, overwrite);
 }
 
 // The output stage's wide steps eight frames at a time, in the same operations per frame.

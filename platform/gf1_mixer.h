@@ -30,7 +30,9 @@ struct HighPass {
 
 // Adds frames of one stretch of a voice to left and right: a stretch has nothing to check
 // inside, no loop end is passed and no ramp step falls within it, so gain and step stay as
-// they are. On the way it may take steps of high_pass, which it leaves where it got to.
+// they are. With overwrite the sums are taken as zeros, not read (the first voice of a block:
+// the sums need no clearing). On the way it may take steps of high_pass, which it leaves where
+// it got to.
 //   memory     card memory, followed by a copy of its first byte: the byte after the last
 //              address is the first (the address wraps), and the interpolation reads it
 //   position   of the first frame, in samples x 2^32
@@ -39,7 +41,7 @@ struct HighPass {
 //   pan_left, pan_right: the pan law's sides / 128
 using VoiceKernel = void (*)(const uint8_t* memory, uint64_t position, uint64_t step, float gain,
                              float pan_left, float pan_right, float* left, float* right,
-                             size_t frames, HighPass& high_pass);
+                             size_t frames, bool overwrite, HighPass& high_pass);
 
 // The output stage, y = x - x' + pole y' on each side, clamped and cut to 16 bits, in three
 // steps so that the one that goes frame after frame, the high-pass, can run apart:
