@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         *f.pc, [&](platform::Pc& pc) { pc.ports().attach(PORT, PORT + 0x107, &chip.ports()); });
     song.load("kor004.dat");
     song.start();
-    std::vector<int16_t> out(2 * CHUNK_FRAMES);
+    // The PC has no card of its own: its output would be silence, so none is asked for.
     for (size_t done = 0; done < SECONDS * platform::AUDIO_RATE; done += CHUNK_FRAMES)
-        song.render(out.data(), CHUNK_FRAMES);
+        song.render(nullptr, CHUNK_FRAMES);
     return 0;
 }

@@ -40,7 +40,7 @@ public:
     // The player on the timer interrupt and the card's output on.
     void start();
     // The next frames of the card's output, 48 kHz stereo, with the timer interrupts that
-    // fall within them.
+    // fall within them. stereo may be null on a PC with no card of its own (nothing is written).
     void render(int16_t* stereo, size_t frames) { pc_.render_audio(stereo, frames); }
 
     platform::Pc& pc() { return pc_; }

@@ -458,7 +458,7 @@ void Gf1::finish_mix() {
     }
 }
 
-void Gf1::mix_pending() {
+UNTRACED void Gf1::mix_pending() {
     while (pending_frames_ > 0) mix_pending_block();
 }
 

@@ -18,13 +18,13 @@ thread_local bool in_interrupt = false;
 }  // namespace
 
 InterruptClock::InterruptClock(PortBus& bus) : bus_(bus), vector_{&bios_timer_handler, this} {
-    bus_.attach(0x40, 0x43, &timer_);
+    bus_.attach(0x40, 0x43, &timer_ports_);
     bus_.attach(0x20, 0x21, &pic_);
 }
 
 void InterruptClock::reset() {
     if (disabled_) enable_interrupts();
-    bus_.attach(0x40, 0x43, &timer_);
+    bus_.attach(0x40, 0x43, &timer_ports_);
     bus_.attach(0x20, 0x21, &pic_);
     timer_.reset();
     vector_ = {&bios_timer_handler, this};
@@ -100,8 +100,8 @@ UNTRACED void InterruptClock::render_audio(int16_t* stereo, size_t frames, Gf1* 
             n = static_cast<size_t>(std::min<uint64_t>(until, frames));
         }
         if (chip) chip->mix_later(stereo, n);
-        else std::memset(stereo, 0, n * 2 * sizeof(int16_t));
-        stereo += 2 * n;
+        else if (stereo) std::memset(stereo, 0, n * 2 * sizeof(int16_t));
+        if (stereo) stereo += 2 * n;
         frames -= n;
         audio_clock_ += n * static_cast<uint64_t>(PIT_CLOCK_HZ);
     }

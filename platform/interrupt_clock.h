@@ -45,7 +45,8 @@ public:
     InterruptVector timer_vector() const { return vector_; }
     uint32_t bios_ticks() const { return bios_ticks_; }
     // Advances emulated time by frames sample frames: runs the timer's interrupts and mixes the
-    // sound chip (none: silence) into stereo (left, right interleaved).
+    // sound chip (none: silence) into stereo (left, right interleaved). With no chip, stereo may
+    // be null: then nothing is written.
     void render_audio(int16_t* stereo, size_t frames, Gf1* chip);
 
 private:
@@ -53,7 +54,8 @@ private:
 
     PortBus& bus_;
     TimerDevice timer_;  // the 8254 at ports 40h..43h
-    Pic pic_;            // the 8259 at port 20h
+    PortsOf<TimerDevice> timer_ports_{timer_};
+    Pic pic_;  // the 8259 at port 20h
     InterruptVector vector_;
     std::mutex irq_lock_;
     bool disabled_ = false;  // the main flow holds irq_lock_

@@ -191,7 +191,8 @@ public:
     void mouse_buttons(uint16_t buttons) { mouse_.buttons(buttons); }
     size_t key_buffer_size() const { return keyboard_.buffered(); }
     // Advances emulated time by frames sample frames: runs the timer's interrupts and mixes the
-    // sound chip into stereo (left, right interleaved). Called by the host's audio clock.
+    // sound chip into stereo (left, right interleaved). Called by the host's audio clock. On a
+    // PC with no sound chip of its own stereo may be null: then nothing is written.
     void render_audio(int16_t* stereo, size_t frames) {
         clock_.render_audio(stereo, frames, gf1_.get());
     }

@@ -48,11 +48,25 @@ UNTRACED void PortBus::out16(uint16_t port, uint16_t value) {
     if (PortDevice* d = find(port)) d->out16(port, value);
 }
 
-// Whether device d answers every port of the writes (a sample's upload: five for every byte).
+// Whether device d answers every port of the writes (a sample's upload: five for every byte,
+// to five ports next to each other). When the ports lie close together and d answers every
+// port from the lowest of them to the highest, a look-up of each of those settles it; else each
+// write's port is looked up.
 UNTRACED bool PortBus::all_answered_by(const PortDevice* d,
                                        std::span<const PortWrite> writes) const {
-    for (const PortWrite& w : writes)
-        if (find(w.port) != d) return false;
+    constexpr uint32_t CLOSE_PORTS = 16;
+    const PortWrite* const end = writes.data() + writes.size();
+    uint16_t lowest = 0xFFFF, highest = 0;
+    for (const PortWrite* w = writes.data(); w != end; ++w) {
+        if (w->port < lowest) lowest = w->port;
+        if (w->port > highest) highest = w->port;
+    }
+    bool all = lowest <= highest && static_cast<uint32_t>(highest - lowest) < CLOSE_PORTS;
+    for (uint32_t port = lowest; all && port <= highest; ++port)
+        all = find(static_cast<uint16_t>(port)) == d;
+    if (all) return true;
+    for (const PortWrite* w = writes.data(); w != end; ++w)
+        if (find(w->port) != d) return false;
     return true;
 }
 

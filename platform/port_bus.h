@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+#include "platform/untraced.h"
+
 namespace platform {
 
 // One write of a block of port writes: out16 when wide, else out8.
@@ -41,19 +43,30 @@ public:
     }
 };
 
-// A device that is not itself a PortDevice on the bus: each access goes on to it. The sound
-// chip is one: in the checked builds every member access in a member function of a polymorphic
-// class is checked for the object's dynamic type, and the chip takes tens of thousands of port
-// accesses a second, so only this small forwarder pays for that check, once an access.
+// A device that is not itself a PortDevice on the bus: each access goes on to it, the 16-bit
+// ones and blocks to the device's own where it has them. The sound chip and the timer are such
+// devices: in the checked builds every member access in a member function of a polymorphic
+// class is checked for the object's dynamic type, and they take thousands of accesses a second
+// (port accesses; the audio clock's questions to the timer), so only this small forwarder pays
+// for that check, once an access.
 template <class Device>
 class PortsOf final : public PortDevice {
 public:
     explicit PortsOf(Device& device) : device_(device) {}
-    uint8_t in8(uint16_t port) override { return device_.in8(port); }
-    void out8(uint16_t port, uint8_t value) override { device_.out8(port, value); }
-    uint16_t in16(uint16_t port) override { return device_.in16(port); }
-    void out16(uint16_t port, uint16_t value) override { device_.out16(port, value); }
-    void out_block(std::span<const PortWrite> writes) override { device_.out_block(writes); }
+    UNTRACED uint8_t in8(uint16_t port) override { return device_.in8(port); }
+    UNTRACED void out8(uint16_t port, uint8_t value) override { device_.out8(port, value); }
+    UNTRACED uint16_t in16(uint16_t port) override {
+        if constexpr (requires(Device & d) { d.in16(port); }) return device_.in16(port);
+        else return PortDevice::in16(port);
+    }
+    UNTRACED void out16(uint16_t port, uint16_t value) override {
+        if constexpr (requires(Device & d) { d.out16(port, value); }) device_.out16(port, value);
+        else PortDevice::out16(port, value);
+    }
+    UNTRACED void out_block(std::span<const PortWrite> writes) override {
+        if constexpr (requires(Device & d) { d.out_block(writes); }) device_.out_block(writes);
+        else PortDevice::out_block(writes);
+    }
 
 private:
     Device& device_;

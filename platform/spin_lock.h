@@ -6,6 +6,8 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/untraced.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
@@ -14,7 +16,7 @@ namespace platform {
 
 class SpinLock {
 public:
-    void lock() noexcept {
+    UNTRACED void lock() noexcept {
         while (held_.test_and_set(std::memory_order_acquire)) {
             for (int spins = 0; held_.test(std::memory_order_relaxed); ++spins) {
                 if (spins < 64) pause();

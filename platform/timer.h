@@ -10,11 +10,12 @@ namespace platform {
 
 // Channel 0 of the 8254 (ports 40h..43h). A control byte 36h to port 43h, then the divisor's
 // low and high byte to port 40h, sets the interrupt rate to 1193182 / divisor Hz (0 = 65536).
-// Loading a count restarts the channel: its next interrupt comes one whole period later.
-class TimerDevice : public PortDevice {
+// Loading a count restarts the channel: its next interrupt comes one whole period later. It
+// goes on the bus as PortsOf<TimerDevice>.
+class TimerDevice {
 public:
-    uint8_t in8(uint16_t) override { return 0; }
-    void out8(uint16_t port, uint8_t value) override;
+    uint8_t in8(uint16_t) { return 0; }
+    void out8(uint16_t port, uint8_t value);
     uint16_t divisor() const { return static_cast<uint16_t>(state_.load()); }
     uint32_t period_clocks() const { return divisor() == 0 ? 65536u : divisor(); }
     // For the audio clock only: the period in PIT clocks, and whether a count was loaded since
