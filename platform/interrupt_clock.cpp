@@ -80,7 +80,7 @@ UNTRACED void InterruptClock::render_audio(int16_t* stereo, size_t frames, Gf1* 
         if (audio_clock_ >= period) {
             // The interrupt is due. While the main flow has interrupts disabled it stays pending
             // and time goes on a few samples at a time; the audio clock never waits for it.
-            std::unique_lock<std::mutex> lock(irq_lock_, std::try_to_lock);
+            std::unique_lock<SpinLock> lock(irq_lock_, std::try_to_lock);
             if (lock.owns_lock()) {
                 // One interrupt is served however long it was pending, as the controller holds
                 // only one request.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/port_bus.h"
+#include "platform/spin_lock.h"
 #include "platform/timer.h"
 
 namespace platform {
@@ -57,7 +58,9 @@ private:
     PortsOf<TimerDevice> timer_ports_{timer_};
     Pic pic_;  // the 8259 at port 20h
     InterruptVector vector_;
-    std::mutex irq_lock_;
+    // Held by the main flow while its interrupts are disabled, and by the audio clock while it
+    // runs the interrupt; the audio clock only tries it, never waits.
+    SpinLock irq_lock_;
     bool disabled_ = false;  // the main flow holds irq_lock_
     uint32_t bios_ticks_ = 0;
     uint64_t audio_clock_ = 0;  // PIT clocks x AUDIO_RATE since the last interrupt

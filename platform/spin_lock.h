@@ -1,6 +1,7 @@
-// A lock held for a handful of instructions at a time (a port access, a block of mixing): taking
-// and releasing it is one atomic exchange and one store, where a mutex costs two calls into the
-// C library. A thread that finds it held waits a little, then lets others run.
+// A lock that no thread waits on for long (a port access, a block of mixing, an interrupt
+// handler): taking and releasing it is one atomic exchange and one store, where a mutex costs
+// two calls into the C library. A thread that finds it held waits a little, then lets others
+// run; try_lock does not wait.
 #pragma once
 
 #include <atomic>
@@ -23,6 +24,10 @@ public:
                 else std::this_thread::yield();
             }
         }
+    }
+    bool try_lock() noexcept {
+        return !held_.test(std::memory_order_relaxed) &&
+               !held_.test_and_set(std::memory_order_acquire);
     }
     void unlock() noexcept { held_.clear(std::memory_order_release); }
 
