@@ -454,12 +454,12 @@ void Gf1::finish_mix() {
     for (;;) {
         std::lock_guard<SpinLock> guard(lock_);
         if (pending_frames_ == 0) return finish_staged();
-        mix_pending_block();
+        mix_pending_block(pending_frames_ <= MIX_BLOCK);
     }
 }
 
 UNTRACED void Gf1::mix_pending() {
-    while (pending_frames_ > 0) mix_pending_block();
+    while (pending_frames_ > 0) mix_pending_block(false);
 }
 
 void Gf1::finish_staged() {
@@ -472,7 +472,7 @@ void Gf1::finish_staged() {
     staged_.frames = 0;
 }
 
-void Gf1::mix_pending_block() {
+void Gf1::mix_pending_block(bool last) {
     const size_t n = std::min(pending_frames_, MIX_BLOCK);
     int16_t* const stereo = pending_;
     pending_ += 2 * n;
@@ -501,8 +501,9 @@ void Gf1::mix_pending_block() {
         // One pole-zero high-pass per side: y = x - x' + r y'.
         static constexpr float PI = 3.14159265f;
         static constexpr float POLE = 1.0f - 2 * PI * GF1_DC_BLOCK_HZ / AUDIO_RATE;
-        kernels_.output.differences(left, right, n, GF1_MIX_GAIN * 32767.0f, dc_,
-                                    staged_.difference);
+        static constexpr float SCALE = GF1_MIX_GAIN * 32767.0f;
+        if (last) return kernels_.output.whole(left, right, n, SCALE, POLE, dc_, stereo);
+        kernels_.output.differences(left, right, n, SCALE, dc_, staged_.difference);
         staged_.stereo = stereo;
         staged_.frames = n;
         staged_.high_pass = {staged_.difference, staged_.out, n, POLE, {dc_.out[0], dc_.out[1]}};

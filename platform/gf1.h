@@ -120,9 +120,9 @@ private:
     void mix_voice(Voice& v, uint32_t ramp_unit, float* left, float* right, size_t frames,
                    bool overwrite);
     // With the lock held: the frames left to mix, all of them or the next block of them. The
-    // last block's output stage may stay staged.
+    // block's output stage stays staged, unless it is the last that finish_mix mixes.
     void mix_pending();
-    void mix_pending_block();
+    void mix_pending_block(bool last);
     // The rest of the staged block's high-pass, and its cut to 16 bits.
     void finish_staged();
     void write_memory(uint32_t address, uint8_t value);

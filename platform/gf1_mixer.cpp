@@ -86,6 +86,25 @@ UNTRACED void to_stereo_plain(const float* out, size_t frames, int16_t* stereo) 
         stereo[i] = static_cast<int16_t>(std::clamp(out[i], -32768.0f, 32767.0f));
 }
 
+// The three steps one after the other, a few frames at a time.
+template <auto differences, auto high_pass, auto to_stereo>
+void output_by_steps(const float* left, const float* right, size_t frames, float scale,
+                     float pole, DcBlock& dc, int16_t* stereo) {
+    constexpr size_t FRAMES = 64;
+    float difference[2 * FRAMES], out[2 * FRAMES];
+    for (size_t i = 0; i < frames; i += FRAMES) {
+        const size_t n = std::min(FRAMES, frames - i);
+        differences(left + i, right + i, n, scale, dc, difference);
+        HighPass run{difference, out, n, pole, {dc.out[0], dc.out[1]}};
+        high_pass(run);
+        dc.out[0] = run.y[0];
+        dc.out[1] = run.y[1];
+        to_stereo(out, n, stereo + 2 * i);
+    }
+}
+
+constexpr auto output_plain = output_by_steps<differences_plain, high_pass_plain, to_stereo_plain>;
+
 #ifdef GF1_X86
 
 // A left and right pair in the two low lanes of a register (at any 4-byte alignment).
@@ -266,48 +285,89 @@ UNTRACED __attribute__((target("avx2"))) void voice_avx2(const uint8_t* memory, 
 }
 
 // The output stage's wide steps eight frames at a time, in the same operations per frame.
+
+// Eight frames' x - x' (left, right interleaved) from the sums; last holds the x of the frame
+// before in its top lanes, and is left with the eighth frame's.
+__attribute__((target("avx2"), always_inline)) inline void differences_group(
+    const float* left, const float* right, __m256 scales, __m256& last, float* difference) {
+    // each frame's pair moved up one frame, the last pair round to the front
+    const __m256i up_one = _mm256_setr_epi32(6, 7, 0, 1, 2, 3, 4, 5);
+    const __m256 l = _mm256_loadu_ps(left), r = _mm256_loadu_ps(right);
+    const __m256 low = _mm256_unpacklo_ps(l, r), high = _mm256_unpackhi_ps(l, r);
+    const __m256 x0 = _mm256_mul_ps(_mm256_permute2f128_ps(low, high, 0x20), scales);
+    const __m256 x1 = _mm256_mul_ps(_mm256_permute2f128_ps(low, high, 0x31), scales);
+    const __m256 up0 = _mm256_permutevar8x32_ps(x0, up_one);
+    const __m256 up1 = _mm256_permutevar8x32_ps(x1, up_one);
+    const __m256 before0 = _mm256_blend_ps(up0, _mm256_permutevar8x32_ps(last, up_one), 0x03);
+    const __m256 before1 = _mm256_blend_ps(up1, up0, 0x03);
+    _mm256_storeu_ps(difference, _mm256_sub_ps(x0, before0));
+    _mm256_storeu_ps(difference + 8, _mm256_sub_ps(x1, before1));
+    last = x1;
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256 last_of(const DcBlock& dc) {
+    return _mm256_setr_ps(0, 0, 0, 0, 0, 0, dc.in[0], dc.in[1]);
+}
+
+__attribute__((target("avx2"), always_inline)) inline void keep_last(__m256 last, DcBlock& dc) {
+    alignas(32) float lanes[8];
+    _mm256_store_ps(lanes, last);
+    dc.in[0] = lanes[6], dc.in[1] = lanes[7];
+}
+
+// Eight frames' y clamped and cut to 16-bit stereo.
+__attribute__((target("avx2"), always_inline)) inline void to_stereo_group(const float* out,
+                                                                           int16_t* stereo) {
+    const __m256 low = _mm256_set1_ps(-32768.0f), high = _mm256_set1_ps(32767.0f);
+    const __m256 y0 = _mm256_max_ps(_mm256_min_ps(_mm256_loadu_ps(out), high), low);
+    const __m256 y1 = _mm256_max_ps(_mm256_min_ps(_mm256_loadu_ps(out + 8), high), low);
+    const __m256i packed = _mm256_packs_epi32(_mm256_cvttps_epi32(y0), _mm256_cvttps_epi32(y1));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(stereo),
+                        _mm256_permute4x64_epi64(packed, 0xD8));
+}
+
 UNTRACED __attribute__((target("avx2"))) void differences_avx2(const float* left,
                                                                const float* right, size_t frames,
                                                                float scale, DcBlock& dc,
                                                                float* difference) {
     const __m256 scales = _mm256_set1_ps(scale);
-    // each frame's pair moved up one frame, the last pair round to the front
-    const __m256i up_one = _mm256_setr_epi32(6, 7, 0, 1, 2, 3, 4, 5);
-    __m256 last = _mm256_setr_ps(0, 0, 0, 0, 0, 0, dc.in[0], dc.in[1]);
+    __m256 last = last_of(dc);
     size_t i = 0;
-    for (; i + 8 <= frames; i += 8) {
-        const __m256 l = _mm256_loadu_ps(left + i), r = _mm256_loadu_ps(right + i);
-        const __m256 low = _mm256_unpacklo_ps(l, r), high = _mm256_unpackhi_ps(l, r);
-        const __m256 x0 = _mm256_mul_ps(_mm256_permute2f128_ps(low, high, 0x20), scales);
-        const __m256 x1 = _mm256_mul_ps(_mm256_permute2f128_ps(low, high, 0x31), scales);
-        const __m256 up0 = _mm256_permutevar8x32_ps(x0, up_one);
-        const __m256 up1 = _mm256_permutevar8x32_ps(x1, up_one);
-        const __m256 before0 = _mm256_blend_ps(up0, _mm256_permutevar8x32_ps(last, up_one), 0x03);
-        const __m256 before1 = _mm256_blend_ps(up1, up0, 0x03);
-        _mm256_storeu_ps(difference + 2 * i, _mm256_sub_ps(x0, before0));
-        _mm256_storeu_ps(difference + 2 * i + 8, _mm256_sub_ps(x1, before1));
-        last = x1;
-    }
-    alignas(32) float lanes[8];
-    _mm256_store_ps(lanes, last);
-    dc.in[0] = lanes[6], dc.in[1] = lanes[7];
+    for (; i + 8 <= frames; i += 8)
+        differences_group(left + i, right + i, scales, last, difference + 2 * i);
+    keep_last(last, dc);
     _mm256_zeroupper();
     differences_plain(left + i, right + i, frames - i, scale, dc, difference + 2 * i);
 }
 
 UNTRACED __attribute__((target("avx2"))) void to_stereo_avx2(const float* out, size_t frames,
                                                              int16_t* stereo) {
-    const __m256 low = _mm256_set1_ps(-32768.0f), high = _mm256_set1_ps(32767.0f);
     size_t i = 0;
-    for (; i + 8 <= frames; i += 8) {
-        const __m256 y0 = _mm256_max_ps(_mm256_min_ps(_mm256_loadu_ps(out + 2 * i), high), low);
-        const __m256 y1 = _mm256_max_ps(_mm256_min_ps(_mm256_loadu_ps(out + 2 * i + 8), high), low);
-        const __m256i packed = _mm256_packs_epi32(_mm256_cvttps_epi32(y0), _mm256_cvttps_epi32(y1));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(stereo + 2 * i),
-                            _mm256_permute4x64_epi64(packed, 0xD8));
-    }
+    for (; i + 8 <= frames; i += 8) to_stereo_group(out + 2 * i, stereo + 2 * i);
     _mm256_zeroupper();
     to_stereo_plain(out + 2 * i, frames - i, stereo + 2 * i);
+}
+
+// The whole output stage of a block that nothing runs beside, eight frames at a time: the wide
+// steps of the next group and the cut of the last run beside the high-pass steps of this one.
+UNTRACED __attribute__((target("avx2"))) void output_avx2(const float* left, const float* right,
+                                                          size_t frames, float scale, float pole,
+                                                          DcBlock& dc, int16_t* stereo) {
+    const __m256 scales = _mm256_set1_ps(scale);
+    const __m128 poles = _mm_set1_ps(pole);
+    __m256 last = last_of(dc);
+    __m128 y = load_pair(dc.out);
+    alignas(32) float difference[16], out[16];
+    size_t i = 0;
+    for (; i + 8 <= frames; i += 8) {
+        differences_group(left + i, right + i, scales, last, difference);
+        for (int k = 0; k < 8; ++k) y = high_pass_step(y, poles, difference + 2 * k, out + 2 * k);
+        to_stereo_group(out, stereo + 2 * i);
+    }
+    keep_last(last, dc);
+    store_pair(dc.out, y);
+    _mm256_zeroupper();
+    output_plain(left + i, right + i, frames - i, scale, pole, dc, stereo + 2 * i);
 }
 
 UNTRACED void differences_sse2(const float* left, const float* right, size_t frames, float scale,
@@ -384,12 +444,14 @@ bool supported(Path path) {
 Kernels kernels(Path path) {
 #ifdef GF1_X86
     if (path == Path::avx2 && supported(path))
-        return {voice_avx2, {differences_avx2, high_pass_sse2, to_stereo_avx2}};
+        return {voice_avx2, {differences_avx2, high_pass_sse2, to_stereo_avx2, output_avx2}};
     if (path != Path::plain)
-        return {voice_sse2, {differences_sse2, high_pass_sse2, to_stereo_sse2}};
+        return {voice_sse2,
+                {differences_sse2, high_pass_sse2, to_stereo_sse2,
+                 output_by_steps<differences_sse2, high_pass_sse2, to_stereo_sse2>}};
 #endif
     (void)path;
-    return {voice_plain, {differences_plain, high_pass_plain, to_stereo_plain}};
+    return {voice_plain, {differences_plain, high_pass_plain, to_stereo_plain, output_plain}};
 }
 
 Path best_path() {

@@ -49,11 +49,15 @@ using VoiceKernel = void (*)(const uint8_t* memory, uint64_t position, uint64_t 
 //                interleaved), keeping the last x in dc
 //   high_pass    takes the steps of a high-pass that are left
 //   to_stereo    clamps y and cuts it to 16-bit stereo (left, right interleaved)
+// or all at once (whole), with the same bits, for a block that nothing runs beside: the
+// frames' wide steps then run beside the high-pass.
 struct OutputKernels {
     void (*differences)(const float* left, const float* right, size_t frames, float scale,
                         DcBlock& dc, float* difference);
     void (*high_pass)(HighPass& run);
     void (*to_stereo)(const float* out, size_t frames, int16_t* stereo);
+    void (*whole)(const float* left, const float* right, size_t frames, float scale, float pole,
+                  DcBlock& dc, int16_t* stereo);
 };
 
 // Clears the first frames of both sums, rounded up to a multiple of 4 (the arrays have room),
