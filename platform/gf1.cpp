@@ -477,7 +477,10 @@ void Gf1::mix_pending_block(bool last) {
     int16_t* const stereo = pending_;
     pending_ += 2 * n;
     pending_frames_ -= n;
-    alignas(32) float left[MIX_BLOCK], right[MIX_BLOCK];
+    // with room for a voice loop's last group past the block, which it leaves as it finds it
+    alignas(32) float left[MIX_BLOCK + 8], right[MIX_BLOCK + 8];
+    std::fill_n(left + n, 8, 0.0f);
+    std::fill_n(right + n, 8, 0.0f);
     bool cleared = false;  // whether a voice has written the sums
     const bool running = reset_ & RESET_RUN;
     if (running) {

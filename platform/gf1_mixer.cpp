@@ -256,6 +256,32 @@ __attribute__((target("avx2"), always_inline)) inline void voice_avx2_groups(
     store_pair(high_pass.y, y);
 }
 
+// Whether the eight frames from the position have their bytes within 16 of the lowest address,
+// with no wrapping of the address.
+inline bool near(uint64_t position, uint64_t step, size_t frames) {
+    const uint64_t magnitude = step >> 63 ? 0 - step : step;
+    const uint64_t last = position + (frames - 1) * step;
+    return magnitude <= (uint64_t{2} << 32) && (position >> 32) <= ADDRESS_MASK &&
+           (last >> 32) <= ADDRESS_MASK;
+}
+
+// The last frames of a stretch, fewer than eight, as a whole group: the lanes past the stretch
+// add zeros, so their sums stay as they were (with overwrite they become zeros).
+__attribute__((target("avx2"), always_inline)) inline void voice_avx2_last(
+    const uint8_t* memory, uint64_t position, uint64_t step, float gain, float pan_left,
+    float pan_right, float* left, float* right, size_t frames, bool overwrite) {
+    const __m256 in_stretch = _mm256_castsi256_ps(_mm256_cmpgt_epi32(
+        _mm256_set1_epi32(static_cast<int>(frames)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+    Groups<true> positions(position, step);
+    const __m256 sample = _mm256_and_ps(
+        _mm256_mul_ps(_mm256_cvtepi32_ps(positions.next(memory)), _mm256_set1_ps(gain)),
+        in_stretch);
+    const __m256 l = overwrite ? _mm256_setzero_ps() : _mm256_loadu_ps(left);
+    const __m256 r = overwrite ? _mm256_setzero_ps() : _mm256_loadu_ps(right);
+    _mm256_storeu_ps(left, _mm256_add_ps(l, _mm256_mul_ps(sample, _mm256_set1_ps(pan_left))));
+    _mm256_storeu_ps(right, _mm256_add_ps(r, _mm256_mul_ps(sample, _mm256_set1_ps(pan_right))));
+}
+
 UNTRACED __attribute__((target("avx2"))) void voice_avx2(const uint8_t* memory, uint64_t position,
                                                          uint64_t step, float gain, float pan_left,
                                                          float pan_right, float* left, float* right,
@@ -263,25 +289,27 @@ UNTRACED __attribute__((target("avx2"))) void voice_avx2(const uint8_t* memory, 
                                                          HighPass& high_pass) {
     const size_t groups = frames / 8;
     if (groups > 0) {
-        const uint64_t magnitude = step >> 63 ? 0 - step : step;
-        const uint64_t last = position + (8 * groups - 1) * step;
-        const bool near = magnitude <= (uint64_t{2} << 32) && (position >> 32) <= ADDRESS_MASK &&
-                          (last >> 32) <= ADDRESS_MASK;
+        const bool close = near(position, step, 8 * groups);
 #define KORVANE_VOICE_GROUPS(NEAR, OVERWRITE)                                                   \
     voice_avx2_groups<NEAR, OVERWRITE>(memory, position, step, gain, pan_left, pan_right, left,  \
                                        right, groups, high_pass)
-        if (near && overwrite) KORVANE_VOICE_GROUPS(true, true);
-        else if (near) KORVANE_VOICE_GROUPS(true, false);
+        if (close && overwrite) KORVANE_VOICE_GROUPS(true, true);
+        else if (close) KORVANE_VOICE_GROUPS(true, false);
         else if (overwrite) KORVANE_VOICE_GROUPS(false, true);
         else KORVANE_VOICE_GROUPS(false, false);
 #undef KORVANE_VOICE_GROUPS
-        // back to code without the wide registers: their upper halves cleared, as the calling
-        // convention expects, so that the narrower instructions after do not wait on them
-        _mm256_zeroupper();
     }
     const size_t done = 8 * groups;
-    add_voice(memory, position + done * step, step, gain, pan_left, pan_right, left + done,
-              right + done, frames - done, overwrite);
+    const uint64_t rest = position + done * step;
+    if (frames > done && near(rest, step, 8))
+        voice_avx2_last(memory, rest, step, gain, pan_left, pan_right, left + done, right + done,
+                        frames - done, overwrite);
+    // back to code without the wide registers: their upper halves cleared, as the calling
+    // convention expects, so that the narrower instructions after do not wait on them
+    _mm256_zeroupper();
+    if (frames > done && !near(rest, step, 8))
+        add_voice(memory, rest, step, gain, pan_left, pan_right, left + done, right + done,
+                  frames - done, overwrite);
 }
 
 // The output stage's wide steps eight frames at a time, in the same operations per frame.

@@ -31,8 +31,9 @@ struct HighPass {
 // Adds frames of one stretch of a voice to left and right: a stretch has nothing to check
 // inside, no loop end is passed and no ramp step falls within it, so gain and step stay as
 // they are. With overwrite the sums are taken as zeros, not read (the first voice of a block:
-// the sums need no clearing). On the way it may take steps of high_pass, which it leaves where
-// it got to.
+// the sums need no clearing). The sums must have room for 7 frames past the stretch, which
+// keep what they hold, or with overwrite may become zeros. On the way it may take steps of
+// high_pass, which it leaves where it got to.
 //   memory     card memory, followed by a copy of its first byte: the byte after the last
 //              address is the first (the address wraps), and the interpolation reads it
 //   position   of the first frame, in samples x 2^32
