@@ -56,7 +56,7 @@ void InterruptClock::set_timer_divisor(uint16_t divisor) {
     bus_.out8(0x40, static_cast<uint8_t>(divisor >> 8));
 }
 
-void InterruptClock::end_of_interrupt() { bus_.out8(0x20, 0x20); }
+UNTRACED void InterruptClock::end_of_interrupt() { bus_.out8(0x20, 0x20); }
 
 void InterruptClock::chain_timer_interrupt(InterruptVector previous) {
     if (previous.handler) previous.handler(previous.context);
@@ -80,16 +80,21 @@ UNTRACED void InterruptClock::render_audio(int16_t* stereo, size_t frames, Gf1* 
         if (audio_clock_ >= period) {
             // The interrupt is due. While the main flow has interrupts disabled it stays pending
             // and time goes on a few samples at a time; the audio clock never waits for it.
-            std::unique_lock<SpinLock> lock(irq_lock_, std::try_to_lock);
-            if (lock.owns_lock()) {
+            if (irq_lock_.try_lock()) {
+                // The lock is let go, and in_interrupt cleared, however the handler ends.
+                struct Serving {
+                    SpinLock& lock;
+                    explicit Serving(SpinLock& held) : lock(held) {}
+                    ~Serving() {
+                        in_interrupt = false;
+                        lock.unlock();
+                    }
+                } serving(irq_lock_);
                 // One interrupt is served however long it was pending, as the controller holds
                 // only one request.
                 audio_clock_ -= period;
                 if (audio_clock_ >= period) audio_clock_ %= period;  // (a division is slow)
-                struct InInterrupt {
-                    InInterrupt() { in_interrupt = true; }
-                    ~InInterrupt() { in_interrupt = false; }
-                } scope;
+                in_interrupt = true;
                 const InterruptVector v = vector_;
                 if (v.handler) v.handler(v.context);
                 continue;
