@@ -76,19 +76,27 @@ void write_dram(Music& m, uint32_t address, uint8_t value) {
 // Runs for every byte of every sample a song loads; its loops are no news to the fuzzer.
 UNTRACED void write_dram_block(Music& m, uint32_t address, const uint8_t* bytes, uint32_t count) {
     constexpr uint32_t BLOCK_BYTES = 512;  // the audio thread waits for at most one block
-    constexpr int WRITES_PER_BYTE = 5;
-    std::array<platform::PortWrite, BLOCK_BYTES * WRITES_PER_BYTE> writes;
+    constexpr uint32_t WRITES_PER_BYTE = 5;
     const uint16_t reg = port(m, PORT_REGISTER), data16 = port(m, PORT_DATA16);
     const uint16_t data8 = port(m, PORT_DATA8), dram = port(m, PORT_DRAM);
+    std::vector<platform::PortWrite>& writes = m.card.dram_writes;
+    if (writes.size() != BLOCK_BYTES * WRITES_PER_BYTE || writes.front().port != reg) {
+        writes.clear();
+        for (uint32_t k = 0; k < BLOCK_BYTES; ++k) {
+            writes.push_back({reg, 0x43, false});
+            writes.push_back({data16, 0, true});  // the address's low word
+            writes.push_back({reg, 0x44, false});
+            writes.push_back({data8, 0, false});  // its high byte
+            writes.push_back({dram, 0, false});   // the byte
+        }
+    }
     while (count > 0) {
         const uint32_t n = std::min(count, BLOCK_BYTES);
         platform::PortWrite* w = writes.data();
-        for (uint32_t k = 0; k < n; ++k, ++address) {
-            *w++ = {reg, 0x43, false};
-            *w++ = {data16, static_cast<uint16_t>(address & 0xFFFF), true};
-            *w++ = {reg, 0x44, false};
-            *w++ = {data8, static_cast<uint8_t>(address >> 16), false};
-            *w++ = {dram, bytes[k], false};
+        for (uint32_t k = 0; k < n; ++k, ++address, w += WRITES_PER_BYTE) {
+            w[1].value = static_cast<uint16_t>(address & 0xFFFF);
+            w[3].value = static_cast<uint8_t>(address >> 16);
+            w[4].value = bytes[k];
         }
         m.pc.ports().out_block(std::span(writes.data(), n * WRITES_PER_BYTE));
         bytes += n;

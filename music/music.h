@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "music/song_file.h"
 #include "platform/pc.h"
@@ -33,6 +34,9 @@ struct CardState {
     uint16_t base_port = 0;
     uint32_t dram_next = 0;                       // 24 bits used
     std::array<uint16_t, 909> frequency_table{};  // FrequencyTable, built by init_card
+    // A block of write_dram_block's port writes, kept from one block to the next: the register
+    // selects and the ports stay, each block puts in its bytes' addresses and values.
+    std::vector<platform::PortWrite> dram_writes;
 };
 
 struct SampleInfo {
