@@ -256,8 +256,8 @@ __attribute__((target("avx2"), always_inline)) inline void voice_avx2_groups(
     store_pair(high_pass.y, y);
 }
 
-// Whether the eight frames from the position have their bytes within 16 of the lowest address,
-// with no wrapping of the address.
+// Whether the frames from the position can take each group's bytes from one 16-byte load:
+// steps of at most two samples, and no wrapping of the address.
 inline bool near(uint64_t position, uint64_t step, size_t frames) {
     const uint64_t magnitude = step >> 63 ? 0 - step : step;
     const uint64_t last = position + (frames - 1) * step;
