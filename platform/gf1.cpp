@@ -481,7 +481,7 @@ void Gf1::mix_pending_block(bool last) {
     alignas(32) float left[MIX_BLOCK + 8], right[MIX_BLOCK + 8];
     std::fill_n(left + n, 8, 0.0f);
     std::fill_n(right + n, 8, 0.0f);
-    bool cleared = false;  // whether a voice has written the sums
+    bool written = false;  // whether a voice has written the sums
     const bool running = reset_ & RESET_RUN;
     if (running) {
         const int active = active_voices();
@@ -491,11 +491,11 @@ void Gf1::mix_pending_block(bool last) {
             const bool silent =
                 (v.control & (STOPPED | STOP | WIDE_DATA)) && (v.ramp_control & (STOPPED | STOP));
             if (silent) continue;
-            mix_voice(v, ramp_unit, left, right, n, !cleared);
-            cleared = true;
+            mix_voice(v, ramp_unit, left, right, n, !written);
+            written = true;
         }
     }
-    if (!cleared) gf1_mixer::clear_sums(left, right, n);
+    if (!written) gf1_mixer::clear_sums(left, right, n);
     finish_staged();
     if (!running || !(reset_ & RESET_OUTPUT) || (mix_control_ & MIX_OUTPUT_OFF)) {
         dc_ = {};
