@@ -301,13 +301,14 @@ UNTRACED __attribute__((target("avx2"))) void voice_avx2(const uint8_t* memory, 
     }
     const size_t done = 8 * groups;
     const uint64_t rest = position + done * step;
-    if (frames > done && near(rest, step, 8))
+    const bool wide_rest = frames > done && near(rest, step, 8);
+    if (wide_rest)
         voice_avx2_last(memory, rest, step, gain, pan_left, pan_right, left + done, right + done,
                         frames - done, overwrite);
     // back to code without the wide registers: their upper halves cleared, as the calling
     // convention expects, so that the narrower instructions after do not wait on them
     _mm256_zeroupper();
-    if (frames > done && !near(rest, step, 8))
+    if (!wide_rest)
         add_voice(memory, rest, step, gain, pan_left, pan_right, left + done, right + done,
                   frames - done, overwrite);
 }
