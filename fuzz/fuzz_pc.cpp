@@ -20,8 +20,7 @@ void write_file(const std::string& name, std::span<const uint8_t> bytes, uint32_
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return;
     // Whatever the last input left before the offset becomes a hole, which reads as zeros.
-    if (offset > 0 &&
-        ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, offset) != 0) {
+    if (offset > 0 && ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, offset) != 0) {
         (void)::ftruncate(fd, 0);
     }
     for (size_t done = 0; done < bytes.size();) {

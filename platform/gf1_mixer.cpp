@@ -38,13 +38,11 @@ UNTRACED void add_voice(const uint8_t* memory, uint64_t position, uint64_t step,
     }
 }
 
-void add_voice(const uint8_t* memory, uint64_t position, uint64_t step, float gain,
-               float pan_left, float pan_right, float* left, float* right, size_t frames,
-               bool overwrite) {
+void add_voice(const uint8_t* memory, uint64_t position, uint64_t step, float gain, float pan_left,
+               float pan_right, float* left, float* right, size_t frames, bool overwrite) {
     if (overwrite)
         add_voice<true>(memory, position, step, gain, pan_left, pan_right, left, right, frames);
-    else
-        add_voice<false>(memory, position, step, gain, pan_left, pan_right, left, right, frames);
+    else add_voice<false>(memory, position, step, gain, pan_left, pan_right, left, right, frames);
 }
 
 // The output stage in three steps, y = x - x' + pole y' on each side, clamped and cut to 16
@@ -88,8 +86,8 @@ UNTRACED void to_stereo_plain(const float* out, size_t frames, int16_t* stereo) 
 
 // The three steps one after the other, a few frames at a time.
 template <auto differences, auto high_pass, auto to_stereo>
-void output_by_steps(const float* left, const float* right, size_t frames, float scale,
-                     float pole, DcBlock& dc, int16_t* stereo) {
+void output_by_steps(const float* left, const float* right, size_t frames, float scale, float pole,
+                     DcBlock& dc, int16_t* stereo) {
     constexpr size_t FRAMES = 64;
     float difference[2 * FRAMES], out[2 * FRAMES];
     for (size_t i = 0; i < frames; i += FRAMES) {
@@ -166,8 +164,7 @@ struct Groups {
         a = _mm256_setr_epi64x(static_cast<long long>(p), static_cast<long long>(p + d),
                                static_cast<long long>(p + 4 * d),
                                static_cast<long long>(p + 5 * d));
-        b = _mm256_setr_epi64x(static_cast<long long>(p + 2 * d),
-                               static_cast<long long>(p + 3 * d),
+        b = _mm256_setr_epi64x(static_cast<long long>(p + 2 * d), static_cast<long long>(p + 3 * d),
                                static_cast<long long>(p + 6 * d),
                                static_cast<long long>(p + 7 * d));
         eight = 8 * d;
@@ -291,7 +288,7 @@ UNTRACED __attribute__((target("avx2"))) void voice_avx2(const uint8_t* memory, 
     if (groups > 0) {
         const bool close = near(position, step, 8 * groups);
 #define KORVANE_VOICE_GROUPS(NEAR, OVERWRITE)                                                   \
-    voice_avx2_groups<NEAR, OVERWRITE>(memory, position, step, gain, pan_left, pan_right, left,  \
+    voice_avx2_groups<NEAR, OVERWRITE>(memory, position, step, gain, pan_left, pan_right, left, \
                                        right, groups, high_pass)
         if (close && overwrite) KORVANE_VOICE_GROUPS(true, true);
         else if (close) KORVANE_VOICE_GROUPS(true, false);
@@ -351,8 +348,7 @@ __attribute__((target("avx2"), always_inline)) inline void to_stereo_group(const
     const __m256 y0 = _mm256_max_ps(_mm256_min_ps(_mm256_loadu_ps(out), high), low);
     const __m256 y1 = _mm256_max_ps(_mm256_min_ps(_mm256_loadu_ps(out + 8), high), low);
     const __m256i packed = _mm256_packs_epi32(_mm256_cvttps_epi32(y0), _mm256_cvttps_epi32(y1));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(stereo),
-                        _mm256_permute4x64_epi64(packed, 0xD8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(stereo), _mm256_permute4x64_epi64(packed, 0xD8));
 }
 
 UNTRACED __attribute__((target("avx2"))) void differences_avx2(const float* left,

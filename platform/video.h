@@ -19,8 +19,7 @@ constexpr uint32_t VIDEO_MEMORY_BYTES = 1024 * 1024;
 enum class VideoMode : uint8_t { text = 0x03, vga13 = 0x13, vesa101 = 0xFF };
 
 // Text memory with every cell the character in the attribute.
-constexpr std::array<uint8_t, TEXT_MEMORY_BYTES> filled_text(uint8_t character,
-                                                             uint8_t attribute) {
+constexpr std::array<uint8_t, TEXT_MEMORY_BYTES> filled_text(uint8_t character, uint8_t attribute) {
     std::array<uint8_t, TEXT_MEMORY_BYTES> t{};
     for (int i = 0; i < TEXT_MEMORY_BYTES; i += 2) {
         t[i] = character;

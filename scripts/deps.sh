@@ -11,6 +11,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev    # tests and benchmarks
   libxmp-dev                                  # the module player the song benchmark compares with
   netpbm sox openmpt123                       # picture, sound and module checks in the tests
+  clang-format                                # the format check of the C++ sources
   xvfb xdotool imagemagick                    # the window test: an X server, input, screenshots
   clang libclang-rt-14-dev                    # the fuzz targets (libFuzzer and sanitizers)
   dpkg-dev desktop-file-utils appstream man-db  # the Debian package and its checks

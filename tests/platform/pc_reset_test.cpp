@@ -61,11 +61,11 @@ std::vector<uint8_t> observe(Pc& pc) {
     if (platform::Gf1* chip = pc.sound_chip()) {
         const platform::Gf1::MixState state = chip->mix_state();
         for (const platform::Gf1::Voice& v : state.voices) {
-            for (auto field : {uint64_t{v.control}, uint64_t{v.frequency}, uint64_t{v.loop_start},
-                               uint64_t{v.end}, uint64_t{v.ramp_rate}, uint64_t{v.ramp_start},
-                               uint64_t{v.ramp_end}, uint64_t{v.volume}, v.position,
-                               uint64_t{v.pan}, uint64_t{v.ramp_control}, uint64_t{v.ramp_clock},
-                               v.step})
+            for (auto field :
+                 {uint64_t{v.control}, uint64_t{v.frequency}, uint64_t{v.loop_start},
+                  uint64_t{v.end}, uint64_t{v.ramp_rate}, uint64_t{v.ramp_start},
+                  uint64_t{v.ramp_end}, uint64_t{v.volume}, v.position, uint64_t{v.pan},
+                  uint64_t{v.ramp_control}, uint64_t{v.ramp_clock}, v.step})
                 value(field);
         }
         value(state.active_voices);

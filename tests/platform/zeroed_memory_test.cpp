@@ -32,8 +32,8 @@ TEST(ZeroedMemory, ReadsAsZerosNewAndAfterEveryClear) {
 TEST(ZeroedMemory, ClearFindsBytesInScatteredPages) {
     platform::ZeroedMemory m(size_t{4} << 20);
     for (int round = 0; round < 3; ++round) {
-        for (size_t at : {size_t{0}, size_t{5000}, size_t{1} << 20, (size_t{3} << 20) + 4095,
-                          m.size() - 1}) {
+        for (size_t at :
+             {size_t{0}, size_t{5000}, size_t{1} << 20, (size_t{3} << 20) + 4095, m.size() - 1}) {
             m[at] = static_cast<uint8_t>(1 + round);
         }
         m[(size_t{2} << 20) + 4096 * round] = 9;
