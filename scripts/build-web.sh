@@ -9,7 +9,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 native=${KORVANE_NATIVE_BUILD:-$root/build}
 # Called from the native build itself, which has made these already.
-if [ -z "${KORVANE_NATIVE_BUILD:-}" ]; then scripts/build.sh fontgen issue_data; fi
+if [ -z "${KORVANE_NATIVE_BUILD:-}" ]; then
+  scripts/deps.sh run web
+  scripts/build.sh fontgen issue_data
+fi
 # Debian's emscripten finds its node modules (acorn, ...) where Debian installs them.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 out=$root/build-web

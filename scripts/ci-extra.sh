@@ -7,6 +7,7 @@
 # Build folders: build-asan/, build-tsan/, build-fuzz/ beside build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/deps.sh run tests fuzz
 jobs="$(nproc)"
 fuzz_seconds="${FUZZ_SECONDS:-30}"
 failed=0

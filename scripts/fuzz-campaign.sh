@@ -48,6 +48,7 @@ done
 # The fuzz build: clang, libFuzzer's coverage and the sanitizers over the whole tree, at -O1 with
 # line tables as the CI's sanitizer builds.
 build="$root/build-fuzz"
+scripts/deps.sh run tests fuzz
 if [ ! -f "$build/CMakeCache.txt" ]; then
     CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1" \

@@ -11,7 +11,7 @@ build=${1:?usage: window_end_test.sh BUILD_DIR}
 build=$(cd "$build" && pwd)
 for tool in Xvfb xdotool soxi; do
     if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is not installed (scripts/deps.sh installs it)"
+        echo "SKIP: $tool is not installed (scripts/deps.sh tests installs it)"
         exit 77
     fi
 done

@@ -12,7 +12,7 @@ build=$(cd "$build" && pwd)
 magazine=$build/shell/magazine
 for tool in Xvfb xdotool import compare; do
     if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is not installed (scripts/deps.sh installs it)"
+        echo "SKIP: $tool is not installed (scripts/deps.sh tests installs it)"
         exit 77
     fi
 done

@@ -10,7 +10,7 @@ fail() {
 need() {
     for tool in "$@"; do
         if ! command -v "$tool" >/dev/null; then
-            echo "SKIP: $tool is not installed (scripts/deps.sh installs it)"
+            echo "SKIP: $tool is not installed (scripts/deps.sh package installs it)"
             exit 77
         fi
     done
