@@ -1,6 +1,6 @@
 #include "host/recorder.h"
 
-#include "host/wav.h"
+#include "host/audio_file.h"
 
 namespace host {
 
@@ -8,7 +8,7 @@ Recorder::Recorder() = default;
 
 Recorder::~Recorder() { stop(); }
 
-bool Recorder::start(std::unique_ptr<WavWriter> wav) {
+bool Recorder::start(std::unique_ptr<AudioFileWriter> wav) {
     stop();
     if (!wav->ok()) return false;
     wav_ = std::move(wav);

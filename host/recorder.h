@@ -1,4 +1,4 @@
-// The sound output into a WAV file while a recording runs: any thread adds samples (the audio
+// The sound output into a sound file while a recording runs: any thread adds samples (the audio
 // device's callback runs on a thread of its own), and the thread that owns the recorder writes
 // them to the file.
 #pragma once
@@ -12,7 +12,7 @@
 
 namespace host {
 
-class WavWriter;
+class AudioFileWriter;
 
 class Recorder {
 public:
@@ -23,7 +23,7 @@ public:
 
     // Starts recording into the writer's file. False when its file is not open; nothing is
     // recorded then.
-    bool start(std::unique_ptr<WavWriter> wav);
+    bool start(std::unique_ptr<AudioFileWriter> wav);
     // Writes what is left and closes the file. Nothing happens when no recording runs.
     void stop();
     bool recording() const { return recording_.load(std::memory_order_relaxed); }
@@ -38,7 +38,7 @@ private:
     std::mutex lock_;
     std::vector<int16_t> pending_;  // added, not yet written
     std::vector<int16_t> writing_;  // what write() is writing, kept to reuse its memory
-    std::unique_ptr<WavWriter> wav_;
+    std::unique_ptr<AudioFileWriter> wav_;
 };
 
 }  // namespace host

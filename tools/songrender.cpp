@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "host/audio_file.h"
 #include "host/issue_folder.h"
-#include "host/wav.h"
 #include "issue/music/import.h"
 #include "music/offline_song.h"
 #include "music/song_file.h"
@@ -248,9 +248,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    host::WavWriter wav(out_path, platform::AUDIO_RATE);
+    host::AudioFileWriter wav(out_path, host::audio_format_for(out_path), platform::AUDIO_RATE);
     if (!wav.ok()) {
-        std::fprintf(stderr, "songrender: cannot write %s\n", out_path.c_str());
+        std::fprintf(stderr, "songrender: cannot write %s: %s\n", out_path.c_str(),
+                     wav.error().c_str());
         return 1;
     }
     player->start();

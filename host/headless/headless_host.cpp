@@ -3,9 +3,9 @@
 #include <fstream>
 #include <iostream>
 
+#include "host/audio_file.h"
 #include "host/screen.h"
 #include "host/stop_signals.h"
-#include "host/wav.h"
 #include "platform/pc.h"
 
 namespace host {
@@ -17,7 +17,8 @@ HeadlessHost::HeadlessHost(std::vector<ScriptCommand> script, std::filesystem::p
     : script_(std::move(script), [this](Pc& pc, const std::string& name) { shot(pc, name); }),
       shots_(std::move(shots_dir)) {
     if (!wav_path.empty())
-        sound_file_ok_ = sound_.start(std::make_unique<WavWriter>(wav_path, platform::AUDIO_RATE));
+        sound_file_ok_ = sound_.start(
+            std::make_unique<AudioFileWriter>(wav_path, AudioFormat::wav, platform::AUDIO_RATE));
 }
 
 HeadlessHost::~HeadlessHost() = default;

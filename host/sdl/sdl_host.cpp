@@ -17,13 +17,13 @@
 #include <thread>
 #include <vector>
 
+#include "host/audio_file.h"
 #include "host/frame_audio.h"
 #include "host/new_file.h"
 #include "host/recorder.h"
 #include "host/screen.h"
 #include "host/sdl/key_map.h"
 #include "host/stop_signals.h"
-#include "host/wav.h"
 #include "platform/keyboard.h"
 #include "platform/pc.h"
 
@@ -364,7 +364,8 @@ private:
                       << file.error << "\n";
             return;
         }
-        if (!recorder_.start(std::make_unique<WavWriter>(file.fd, platform::AUDIO_RATE))) {
+        if (!recorder_.start(std::make_unique<AudioFileWriter>(file.fd, AudioFormat::wav,
+                                                               platform::AUDIO_RATE))) {
             ::unlink(file.name.c_str());
             std::cerr << name_ << ": no recording: cannot write " << file.name << "\n";
             return;

@@ -16,12 +16,14 @@
 #include "host/headless/headless_host.h"
 #include "shell/magazine.h"
 #include "tests/faults/fault_run.h"
+#include "tests/support/file_size_limit.h"
 #include "voting/vote_form.h"
 
 namespace {
 
 using faults::Issue;
 using faults::Outcome;
+using test_support::FileSizeLimit;
 
 constexpr const char* VOTE_FILE = "MYVOTE.vts";
 
@@ -54,27 +56,6 @@ mode_t mode_of(const std::filesystem::path& path) {
     stat(path.c_str(), &st);
     return st.st_mode & 07777;
 }
-
-// Writes to files past limit bytes fail (as on a full disk) while it lives; a write that
-// reaches past the limit kills the process when kill is set.
-class FileSizeLimit {
-public:
-    FileSizeLimit(rlim_t limit, bool kill) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        saved_signal_ = signal(SIGXFSZ, kill ? SIG_DFL : SIG_IGN);
-        rlimit r = saved_;
-        r.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &r);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        signal(SIGXFSZ, saved_signal_);
-    }
-
-private:
-    rlimit saved_{};
-    sighandler_t saved_signal_;
-};
 
 // Runs body in a child process that leaves no core file; the child's id and wait status.
 struct Child {

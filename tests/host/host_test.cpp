@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <set>
 #include <thread>
 
+#include "host/audio_file.h"
 #include "host/headless/script.h"
 #include "host/new_file.h"
 #include "host/recorder.h"
@@ -19,7 +21,7 @@
 #include "host/screen.h"
 #include "host/sdl/key_map.h"
 #include "host/sdl/sdl_host.h"
-#include "host/wav.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/test_pc.h"
 
 namespace {
@@ -265,7 +267,8 @@ TEST(Recorder, EverySampleAddedFromAnotherThreadReachesTheFile) {
     host::Recorder recorder;
     std::vector<int16_t> block(2 * 100, 7);
     recorder.add(block.data(), 100);  // before the recording: dropped
-    ASSERT_TRUE(recorder.start(std::make_unique<host::WavWriter>(path, 48000)));
+    ASSERT_TRUE(recorder.start(
+        std::make_unique<host::AudioFileWriter>(path, host::AudioFormat::wav, 48000)));
     std::thread audio([&] {
         for (int i = 0; i < 500; ++i) recorder.add(block.data(), 100);
     });
@@ -282,6 +285,100 @@ TEST(Recorder, EverySampleAddedFromAnotherThreadReachesTheFile) {
     EXPECT_EQ(2, info.channels);
     EXPECT_EQ(48000, info.samplerate);
     sf_close(f);
+}
+
+// Two seconds of a chord, left and right apart, as the card plays them.
+std::vector<int16_t> test_sound() {
+    std::vector<int16_t> stereo(2 * 96000);
+    for (size_t i = 0; i < stereo.size() / 2; ++i) {
+        stereo[2 * i] = static_cast<int16_t>(9000 * std::sin(i * 0.031) + 3000 * std::sin(i * 0.2));
+        stereo[2 * i + 1] = static_cast<int16_t>(7000 * std::sin(i * 0.047));
+    }
+    return stereo;
+}
+
+TEST(AudioFile, TheFormatFollowsTheNamesExtensionInAnyCase) {
+    const struct {
+        const char* name;
+        host::AudioFormat want;
+    } cases[] = {
+        {"song.wav", host::AudioFormat::wav},   {"song.flac", host::AudioFormat::flac},
+        {"SONG.FLAC", host::AudioFormat::flac}, {"song.ogg", host::AudioFormat::ogg},
+        {"song.Oga", host::AudioFormat::ogg},   {"song", host::AudioFormat::wav},
+        {"song.raw", host::AudioFormat::wav},   {"out.flac/song", host::AudioFormat::wav},
+        {"a.flac.wav", host::AudioFormat::wav}, {"/tmp/x.ogg", host::AudioFormat::ogg},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.want, host::audio_format_for(c.name)) << c.name;
+}
+
+// Each format reads back as a 48 kHz stereo file of every frame written; WAV and FLAC sample
+// for sample.
+TEST(AudioFile, EachFormatReadsBackWithEveryFrame) {
+    const struct {
+        const char* name;
+        host::AudioFormat format;
+        int major;
+        bool lossless;
+    } cases[] = {
+        {"sound.wav", host::AudioFormat::wav, SF_FORMAT_WAV, true},
+        {"sound.flac", host::AudioFormat::flac, SF_FORMAT_FLAC, true},
+        {"sound.ogg", host::AudioFormat::ogg, SF_FORMAT_OGG, false},
+    };
+    test_support::TempDir dir;
+    const std::vector<int16_t> sound = test_sound();
+    const size_t frames = sound.size() / 2;
+    for (const auto& c : cases) {
+        const std::string path = (dir.path() / c.name).string();
+        {
+            host::AudioFileWriter writer(path, c.format, 48000);
+            ASSERT_TRUE(writer.ok()) << c.name << ": " << writer.error();
+            // In pieces of odd sizes, as the callers write.
+            for (size_t at = 0; at < frames; at += 4801)
+                EXPECT_TRUE(
+                    writer.write(sound.data() + 2 * at, std::min<size_t>(4801, frames - at)));
+            EXPECT_TRUE(writer.close()) << c.name << ": " << writer.error();
+        }
+        SF_INFO info{};
+        SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+        ASSERT_NE(nullptr, f) << c.name;
+        EXPECT_EQ(c.major, info.format & SF_FORMAT_TYPEMASK) << c.name;
+        EXPECT_EQ(2, info.channels) << c.name;
+        EXPECT_EQ(48000, info.samplerate) << c.name;
+        EXPECT_EQ(static_cast<sf_count_t>(frames), info.frames) << c.name;
+        std::vector<int16_t> back(sound.size());
+        EXPECT_EQ(static_cast<sf_count_t>(frames),
+                  sf_readf_short(f, back.data(), static_cast<sf_count_t>(frames)));
+        if (c.lossless) {
+            EXPECT_EQ(sound, back) << c.name;
+        }
+        sf_close(f);
+    }
+}
+
+// A file-size limit cuts each format short: a write or the close says so and names why, and
+// the writer does not say it went well.
+TEST(AudioFile, AWriteCutShortIsReportedInEachFormat) {
+    test_support::TempDir dir;
+    const std::vector<int16_t> sound = test_sound();
+    for (const host::AudioFormat format :
+         {host::AudioFormat::wav, host::AudioFormat::flac, host::AudioFormat::ogg}) {
+        const std::string path = (dir.path() / ("cut" + std::to_string(int(format)))).string();
+        test_support::FileSizeLimit limit(20000, false);
+        host::AudioFileWriter writer(path, format, 48000);
+        ASSERT_TRUE(writer.ok()) << writer.error();
+        bool all_written = true;
+        for (int round = 0; round < 4; ++round)
+            all_written = writer.write(sound.data(), sound.size() / 2) && all_written;
+        const bool closed = writer.close();
+        EXPECT_FALSE(all_written && closed) << int(format);
+        EXPECT_FALSE(writer.ok());
+        EXPECT_EQ(std::strerror(EFBIG), writer.error()) << int(format);
+    }
+    host::AudioFileWriter nowhere((dir.path() / "no/such/folder.wav").string(),
+                                  host::AudioFormat::wav, 48000);
+    EXPECT_FALSE(nowhere.ok());
+    EXPECT_FALSE(nowhere.error().empty());
+    EXPECT_FALSE(nowhere.write(sound.data(), 10));
 }
 
 TEST(NewFile, ATakenNameOrALinkPlantedUnderItGetsTheNextCounterAndNothingIsFollowed) {

@@ -1,0 +1,55 @@
+// Writes 16-bit stereo sound to a file: WAV (16-bit PCM), FLAC (16-bit) or Ogg Vorbis, as the
+// caller chooses, by the file's name where it asks for it. A WAV header is brought up to date after every
+// second of sound. Every file is complete when the writer closes: on its destruction, and for
+// writers still open when the process exits (a lost display ends it from inside the window
+// library).
+//
+// A write that fails or is cut short (a full disk, a file-size limit) is reported: write() and
+// close() say false, error() says why. A file-size limit ends the process unless SIGXFSZ is
+// ignored; the programs that write sound ignore it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace host {
+
+enum class AudioFormat { wav, flac, ogg };
+
+// The format for a file name by its extension, in any case: .flac, .ogg or .oga, else WAV.
+AudioFormat audio_format_for(const std::string& path);
+
+class AudioFileWriter {
+public:
+    // Creates or replaces the file at path.
+    AudioFileWriter(const std::string& path, AudioFormat format, int rate);
+    // Writes into a file already open for writing; closes it with the writer.
+    AudioFileWriter(int fd, AudioFormat format, int rate);
+    ~AudioFileWriter();
+    AudioFileWriter(const AudioFileWriter&) = delete;
+    AudioFileWriter& operator=(const AudioFileWriter&) = delete;
+
+    // Open, and every write so far complete.
+    bool ok() const { return file_ != nullptr && error_.empty(); }
+    // Why the file could not be opened or written; empty while none failed.
+    const std::string& error() const { return error_; }
+    // False when the file did not take all the frames, now or before.
+    bool write(const int16_t* stereo, size_t frames);
+    // Completes the file and closes it; nothing is written after. False when it, or any write
+    // before, failed.
+    bool close();
+
+private:
+    void opened();
+    void failed(const std::string& why);
+
+    void* file_ = nullptr;  // SNDFILE
+    int fd_ = -1;           // the descriptor given, closed after the file
+    AudioFormat format_;
+    int rate_;
+    size_t since_header_ = 0;  // frames written since the WAV header was last brought up to date
+    std::string error_;
+};
+
+}  // namespace host
