@@ -27,7 +27,14 @@ void print_help(const ProgramInfo& info) {
               << ", or headless.\n\n"
                  "Options:\n"
                  "  --help     this text\n"
-                 "  --version  the version\n\n"
+                 "  --version  the version\n"
+              << (info.opens_links
+                      ? "  --open N[:P]  past the intro straight to page P (default 1) of article "
+                        "N,\n"
+                        "                N its number on the menu, P the number in the page's "
+                        "header\n"
+                      : "")
+              << "\n"
                  "Settings (environment variables):\n";
     if (info.sound)
         std::cout << "  MAGAZINE_ISSUE=DIR                the issue's folder (default: the built "
@@ -152,7 +159,8 @@ namespace {
 struct CommandLine {
     bool done = false;  // --help or --version answered
     int code = 0;
-    std::string file;  // the argument, when given
+    std::string file;                        // the argument, when given
+    std::optional<platform::PageLink> open;  // --open
 };
 
 CommandLine read_command_line(const ProgramInfo& info, int argc, char** argv) {
@@ -173,6 +181,11 @@ CommandLine read_command_line(const ProgramInfo& info, int argc, char** argv) {
         if (!only_files && (a == "--help" || a == "-h")) {
             print_help(info);
             c.done = true;
+        } else if (!only_files && info.opens_links && (a == "--open" || a.starts_with("--open="))) {
+            const std::string value =
+                a == "--open" ? (i + 1 < argc ? argv[++i] : "") : a.substr(sizeof "--open=" - 1);
+            c.open = parse_page_link(value);
+            if (!c.open) refuse("--open takes N or N:P, whole numbers from 1, not '" + value + "'");
         } else if (!only_files && a == "--") {
             only_files = true;
         } else if (!only_files && a.size() > 1 && a[0] == '-') {
@@ -188,7 +201,8 @@ CommandLine read_command_line(const ProgramInfo& info, int argc, char** argv) {
     return c;
 }
 
-int run_in(const ProgramInfo& info, const std::filesystem::path& start, const Program& program) {
+int run_in(const ProgramInfo& info, const std::filesystem::path& start, const Program& program,
+           std::optional<platform::PageLink> open = std::nullopt) {
     catch_stop_signals();
     platform::MachineProfile profile;
     std::unique_ptr<platform::Host> host;
@@ -203,6 +217,7 @@ int run_in(const ProgramInfo& info, const std::filesystem::path& start, const Pr
         find_issue_folder(start, std::getenv("MAGAZINE_ISSUE"), running_program());
     platform::Pc pc(*host, profile, start, dos_environment(profile, host_ultrasnd(profile)));
     pc.read_through(issue.folder);
+    pc.open_link(open);
     RunEnd end = run_on(pc, *host, program);
     // A stop signal ends the run as the shell reports a process the signal ended, also when it
     // came while the host finished (a text screen left up waits for a key).
@@ -227,7 +242,7 @@ int run_in(const ProgramInfo& info, const std::filesystem::path& start, const Pr
 int run_program(const ProgramInfo& info, int argc, char** argv, Program program) {
     const CommandLine c = read_command_line(info, argc, argv);
     if (c.done) return c.code;
-    return run_in(info, std::filesystem::current_path(), program);
+    return run_in(info, std::filesystem::current_path(), program, c.open);
 }
 
 int run_program(const ProgramInfo& info, int argc, char** argv, FileProgram program,

@@ -4,7 +4,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/host.h"
@@ -20,6 +22,7 @@ struct ProgramInfo {
     const char* about;               // --help: what it does, what it reads, its keys
     const char* argument = nullptr;  // the one optional argument's name (a file), or none
     bool sound = true;               // false: no audio device, no sound settings or keys
+    bool opens_links = false;        // takes --open N[:P], a page to open (PageLink)
 };
 
 // A program that opens the file given as its argument under a DOS name of the PC's current
@@ -48,6 +51,10 @@ struct SettingError {
     int code;
     std::string message;
 };
+
+// "N" or "N:P" (whole numbers from 1; P is 1 when left out) as the page link of --open; nullopt
+// for anything else.
+std::optional<platform::PageLink> parse_page_link(std::string_view text);
 
 // The hardware profile from MAGAZINE_MACHINE, with the card where the user's own ULTRASND
 // variable puts it unless the profile names a port. Throws SettingError.

@@ -1,6 +1,7 @@
 // Running a program on a PC with any host: the hardware profile and the DOS environment from the
 // settings, and the run to its end. (run.cpp adds the host choice and the programs' entry.)
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +55,23 @@ platform::MachineProfile profile_from_environment() {
             profile.gus_port = static_cast<uint16_t>(port);
     }
     return profile;
+}
+
+std::optional<platform::PageLink> parse_page_link(std::string_view text) {
+    const size_t colon = text.find(':');
+    auto number = [](std::string_view digits) -> std::optional<uint16_t> {
+        uint16_t v = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+        if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size() ||
+            v == 0)
+            return std::nullopt;
+        return v;
+    };
+    const auto article = number(text.substr(0, colon));
+    const auto page = colon == std::string_view::npos ? std::optional<uint16_t>(1)
+                                                      : number(text.substr(colon + 1));
+    if (!article || !page) return std::nullopt;
+    return platform::PageLink{*article, *page};
 }
 
 RunEnd run_on(platform::Pc& pc, platform::Host& host, Program program) {

@@ -51,6 +51,7 @@ void Pc::reset() {
     memory_.reset();
     video_.reset();
     frames_ = 0;
+    shown_link_.reset();
     keyboard_ = KeyboardController{};
     ems_.reset();
     mouse_ = MouseDriver(profile_.mouse);
@@ -84,6 +85,12 @@ void Pc::print_string(const char* text) {
         host_.terminal(copy);
         terminal_line_open_ = copy.back() != '\n';
     }
+}
+
+void Pc::show_link(std::optional<PageLink> link) {
+    if (link == shown_link_) return;
+    shown_link_ = link;
+    host_.reading(*this, link);
 }
 
 void Pc::exit_program(uint8_t code) { throw ProgramExit{code}; }

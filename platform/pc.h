@@ -19,6 +19,7 @@
 #include "platform/dos_files.h"
 #include "platform/dos_memory.h"
 #include "platform/ems.h"
+#include "platform/host.h"
 #include "platform/interrupt_clock.h"
 #include "platform/keyboard_controller.h"
 #include "platform/machine_profile.h"
@@ -28,7 +29,6 @@
 
 namespace platform {
 
-class Host;
 class Gf1;
 
 // exit_program ends the run from any depth by throwing this; only a program's entry catches it.
@@ -166,6 +166,15 @@ public:
     void end_of_interrupt() { clock_.end_of_interrupt(); }
     void chain_timer_interrupt(InterruptVector previous) { clock_.chain_timer_interrupt(previous); }
 
+    // ---- links to pages ----
+    // The page a link or the command line asked for: the program opens it once its start-up
+    // checks have passed, instead of waiting at its intro. Set by the host before the run.
+    void open_link(std::optional<PageLink> link) { link_to_open_ = link; }
+    std::optional<PageLink> link_to_open() const { return link_to_open_; }
+    // The program tells which page it shows (nullopt: none); the host hears of each change.
+    void show_link(std::optional<PageLink> link);
+    std::optional<PageLink> shown_link() const { return shown_link_; }
+
     // ---- for hosts and tests ----
     const MachineProfile& profile() const { return profile_; }
     Host& host() { return host_; }
@@ -205,6 +214,7 @@ private:
 
     Host& host_;
     bool terminal_line_open_ = false;
+    std::optional<PageLink> link_to_open_, shown_link_;
     MachineProfile profile_;
     std::vector<uint8_t> environment_;
     DosFiles files_;

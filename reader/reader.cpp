@@ -16,6 +16,7 @@ struct Visit {
     platform::Pc& pc;
     display::Display& display;
     ReaderData& data;
+    uint16_t item_index;
 };
 
 void dac_write(platform::Pc& pc, uint8_t index, const Rgb& rgb) {
@@ -53,6 +54,8 @@ void place_mouse(Visit& v) { v.pc.mouse_set_position(v.data.state.saved_mouse_x,
 void show_page(Visit& v) {
     platform::Pc& pc = v.pc;
     const uint16_t p = v.data.state.current_page;
+    pc.show_link(
+        platform::PageLink{static_cast<uint16_t>(v.item_index + 1), static_cast<uint16_t>(p + 1)});
     render_page(v.display, v.data, p);
     draw_page_pictures(v.display, v.data, p);
     pc.dac_set_index(PREVIOUS_BUTTON_ENTRY);
@@ -131,8 +134,8 @@ PollResult poll(Visit& v) {
 }  // namespace
 
 void run_reader(platform::Pc& pc, display::Display& display, ReaderData& data,
-                display::EmsCache& cache, uint16_t item_index) {
-    Visit v{pc, display, data};
+                display::EmsCache& cache, uint16_t item_index, uint16_t first_page) {
+    Visit v{pc, display, data, item_index};
     ReaderState& state = data.state;
 
     pc.wait_retrace();
@@ -145,11 +148,17 @@ void run_reader(platform::Pc& pc, display::Display& display, ReaderData& data,
     dac_write(pc, FIRST_HIGHLIGHT_ENTRY, BUTTON_HIGHLIGHT_RGB);
     set_page_markers(v);
 
-    state.current_page = 0;
+    // A link opens a later page as if the pages before it had been turned: their markers lit.
+    const uint16_t last_page = data.page_count > 0 ? data.page_count - 1 : 0;
+    state.current_page = std::min(first_page, last_page);
+    for (uint16_t i = 1; i <= state.current_page; ++i)
+        dac_write(pc, static_cast<uint8_t>(FIRST_MARKER + i),
+                  reader_palette_entry(CURRENT_MARKER_ENTRY));
     do {
         show_page(v);
     } while (poll(v) == PollResult::turned);
 
+    pc.show_link(std::nullopt);
     display.fade_to_black();
 }
 

@@ -16,8 +16,9 @@ constexpr uint16_t READER_MOUSE_Y = 50;
 constexpr uint8_t ESC_PRESS_CODE = 1;
 
 // Runs the reader on article item_index (the menu's item) with the ReaderBar from the screen
-// cache, until the reader is left; the screen is then faded to black.
+// cache, until the reader is left; the screen is then faded to black. It opens on first_page
+// (0 is the first; past the article's last page, its last page).
 void run_reader(platform::Pc& pc, display::Display& display, ReaderData& data,
-                display::EmsCache& cache, uint16_t item_index);
+                display::EmsCache& cache, uint16_t item_index, uint16_t first_page = 0);
 
 }  // namespace reader

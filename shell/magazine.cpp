@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "reader/reader.h"
 #include "shell/intro_screen.h"
@@ -35,7 +36,8 @@ int run_magazine(platform::Pc& pc) {
             case Screen::enter_menu: next = enter_menu(*mag); break;
             case Screen::show_menu: next = show_menu(*mag); break;
             case Screen::reader:
-                reader::run_reader(pc, mag->display, mag->reader, mag->cache, mag->menu.item_index);
+                reader::run_reader(pc, mag->display, mag->reader, mag->cache, mag->menu.item_index,
+                                   std::exchange(mag->first_page, 0));
                 next = Screen::show_menu;
                 break;
             case Screen::vote_editor:

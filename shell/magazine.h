@@ -33,6 +33,7 @@ struct Magazine {
     MenuState menu;
     TextScreen intro_screen;  // IntroScreen; later receives the end screen
     reader::ReaderData reader;
+    uint16_t first_page = 0;  // where the reader opens next (a link's page), then 0 again
     voting::VoteForm vote;
     music::Music music;
 };

@@ -12,13 +12,38 @@ constexpr uint8_t F1_MAKE = 0x3B;  // F1..F7 are 3Bh..41h, the keys of the songs
 
 }  // namespace
 
-Screen enter_menu(Magazine& mag) {
+namespace {
+
+// Mode 101h with the DAC black: the WorkPalette is black at every caller.
+void set_menu_mode(Magazine& mag) {
     platform::Pc& pc = mag.pc;
     pc.vbe_set_mode(0x101);
     mag.display.upload_palette(256);
     for (int i = 0; i < 50; ++i) pc.wait_retrace();
     pc.crtc_write(0x09, 0x00);
+}
+
+}  // namespace
+
+Screen enter_menu(Magazine& mag) {
+    set_menu_mode(mag);
     return show_menu(mag);
+}
+
+std::optional<uint16_t> linked_article(const platform::PageLink& link) {
+    if (link.article < 1 || link.article > MENU_ITEMS || link.page < 1) return std::nullopt;
+    const uint16_t item = static_cast<uint16_t>(link.article - 1);
+    if (item == MENU_VOTE_ITEM || item == MENU_EXIT_ITEM) return std::nullopt;
+    return item;
+}
+
+Screen open_link(Magazine& mag, platform::PageLink link) {
+    set_menu_mode(mag);
+    const uint16_t item = *linked_article(link);
+    mag.menu.item_index = item;
+    mag.menu.highlight_colour = static_cast<uint8_t>(FIRST_ITEM_COLOUR + item);
+    mag.first_page = static_cast<uint16_t>(link.page - 1);
+    return Screen::reader;
 }
 
 Screen show_menu(Magazine& mag) {

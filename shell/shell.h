@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "shell/magazine.h"
 
@@ -14,6 +15,11 @@ Screen start_up(Magazine& mag);
 void fill_screen_cache(Magazine& mag);
 
 Screen enter_menu(Magazine& mag);
+// The reader straight on the page of a link, in the menu's graphics mode, with the link's item
+// lit on the menu for when the reader is left.
+Screen open_link(Magazine& mag, platform::PageLink link);
+// The menu item of the article a link names, or nullopt when it names no article.
+std::optional<uint16_t> linked_article(const platform::PageLink& link);
 Screen show_menu(Magazine& mag);
 Screen shut_down(Magazine& mag);
 

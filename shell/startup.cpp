@@ -57,11 +57,17 @@ Screen start_up(Magazine& mag) {
     pc.mouse_set_range(0, 0, 400);
     pc.mouse_set_range(1, 0, 400);
 
-    pc.show_text_screen(mag.intro_screen.data());
-    pc.crtc_write(0x0A, 0x20);  // hide the cursor, after the font load has set its shape
-
+    // A link to a page goes past the intro: the reader opens on it once the music plays.
+    const std::optional<platform::PageLink> link = pc.link_to_open();
+    const bool linked = link && linked_article(*link);
+    if (!linked) {
+        pc.show_text_screen(mag.intro_screen.data());
+        pc.crtc_write(0x0A, 0x20);  // hide the cursor, after the font load has set its shape
+    }
     fill_screen_cache(mag);
-    while (pc.read_key().character != ' ') {
+    if (!linked) {
+        while (pc.read_key().character != ' ') {
+        }
     }
 
     music::detect_sound_card(mag.music);
@@ -70,7 +76,7 @@ Screen start_up(Magazine& mag) {
         music::load_song(mag.music, music::SONG_FILE, 0);
         music::start_playback(mag.music);
     }
-    return Screen::enter_menu;
+    return linked ? open_link(mag, *link) : Screen::enter_menu;
 }
 
 }  // namespace shell

@@ -9,8 +9,11 @@
 #include "host/web/web_host.h"
 #include "shell/magazine.h"
 
-int main() {
+int main(int argc, char** argv) {
     std::optional<std::vector<host::ScriptCommand>> script;
+    // The page passes a link's page as the window host takes it: --open N:P.
+    std::optional<platform::PageLink> open;
+    if (argc == 3 && std::string_view(argv[1]) == "--open") open = host::parse_page_link(argv[2]);
     platform::MachineProfile profile;
     try {
         if (const char* path = std::getenv("MAGAZINE_SCRIPT")) {
@@ -30,5 +33,6 @@ int main() {
     host::WebHost web(std::move(script));
     platform::Pc pc(web, profile, "/issue",
                     host::dos_environment(profile, host::host_ultrasnd(profile)));
+    pc.open_link(open);
     return host::run_on(pc, web, &shell::run_magazine).code;
 }

@@ -20,6 +20,7 @@ EM_JS(void, page_audio_push, (const int16_t* stereo, int frames),
       { Module.page.audioPush(HEAP16, stereo >> 1, frames); });
 EM_JS(void, page_file_saved, (const char* path), { Module.page.fileSaved(UTF8ToString(path)); });
 EM_JS(void, page_ended, (int code), { Module.page.ended(code); });
+EM_JS(void, page_reading, (int article, int page), { Module.page.reading(article, page); });
 
 namespace host {
 
@@ -79,6 +80,10 @@ void WebHost::terminal(std::string_view text) { std::cout << text << std::flush;
 
 void WebHost::file_saved(platform::Pc&, const std::filesystem::path& path) {
     page_file_saved(path.c_str());
+}
+
+void WebHost::reading(platform::Pc&, std::optional<platform::PageLink> page) {
+    page_reading(page ? page->article : 0, page ? page->page : 0);
 }
 
 void WebHost::shot(platform::Pc& pc, const std::string& name) {

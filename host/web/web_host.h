@@ -24,6 +24,8 @@ public:
     void retrace(platform::Pc& pc) override;
     void terminal(std::string_view text) override;
     void file_saved(platform::Pc& pc, const std::filesystem::path& path) override;
+    // The page's address names the page being read.
+    void reading(platform::Pc& pc, std::optional<platform::PageLink> page) override;
     void finish(platform::Pc& pc, int exit_code) override;
 
     // NAME.png of the monitor as a download.

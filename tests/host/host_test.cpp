@@ -80,6 +80,40 @@ TEST(Script, BadLinesAreNamed) {
     EXPECT_EQ(8u, ok.size());  // "Hi!" is three taps
 }
 
+TEST(Program, OpenTakesAnArticleAndAPageAsWholeNumbersFromOne) {
+    EXPECT_EQ(host::parse_page_link("2:3"), (platform::PageLink{2, 3}));
+    EXPECT_EQ(host::parse_page_link("17"), (platform::PageLink{17, 1}));
+    EXPECT_EQ(host::parse_page_link("1:65535"), (platform::PageLink{1, 65535}));
+    for (const char* bad :
+         {"", "0", "2:0", ":3", "2:", "2:3:4", "x", "-2", " 2", "2:3 ", "65536", "+2", "2;3"})
+        EXPECT_EQ(host::parse_page_link(bad), std::nullopt) << bad;
+
+    // On the command line: refused with the value named; taken, the run goes past the intro
+    // (a shot in a text mode writes its text too).
+    test_support::TempDir dir;
+    std::ofstream(dir.path() / "script.txt") << "frames 300\nshot at\n";
+    auto run = [&](const std::string& args) {
+        const std::string cmd = "cd '" + dir.path().string() +
+                                "' && MAGAZINE_HOST=headless MAGAZINE_SCRIPT=script.txt '" +
+                                KORVANE_BUILD_DIR + "/shell/magazine' " + args +
+                                " >/dev/null 2>err.txt";
+        return WEXITSTATUS(std::system(cmd.c_str()));
+    };
+    for (const char* bad : {"--open 2:0", "--open", "--open=x"}) {
+        EXPECT_EQ(run(bad), 2) << bad;
+        EXPECT_NE(read_text(dir.path() / "err.txt").find("--open takes N or N:P"),
+                  std::string::npos)
+            << bad;
+    }
+    EXPECT_EQ(run(""), 3);
+    EXPECT_TRUE(std::filesystem::remove(dir.path() / "at.txt")) << "the intro is up";
+    for (const char* good : {"--open 2:3", "--open=2"}) {
+        EXPECT_EQ(run(good), 3) << good;
+        EXPECT_TRUE(std::filesystem::exists(dir.path() / "at.png")) << good;
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "at.txt")) << good << ": a page is up";
+    }
+}
+
 TEST(Environment, TheCardVariableComesFromTheProfileUnlessTheHostSetsIt) {
     platform::MachineProfile p;
     auto has = [](const std::vector<std::string>& env, const std::string& s) {

@@ -4,7 +4,8 @@
 
 A scripted run in the page (with the issue from another folder) shows the intro, the menu with
 an item lit, the vote form and a reader page with the headless host's pixels, and saves a vote
-that comes back as the headless host's file. By hand: sound after a song key, a screenshot,
+that comes back as the headless host's file. A link to a page shows the headless host's page of
+`--open`, and the page offers it again when visited without a link. By hand: sound after a song key, a screenshot,
 the mouse moving the menu's highlight, and Esc reaching the program past the mouse capture,
 in the page and in full screen."""
 
@@ -33,6 +34,7 @@ SCRIPT = ('frames 10\nshot intro\nkey space\nframes 130\n' + 3 * MOVE_DOWN + 'sh
           'type myvote\nkey enter\ntype Handle\nkey enter\ntype Crew\nkey enter\nframes 130\n' +
           8 * MOVE_UP + CLICK + 'frames 240\nshot reader\n')
 SHOTS = ['intro', 'menu', 'reader', 'vote']
+LINK_FRAMES = 320  # past the link's page fading in
 
 
 def ppm(png_path):
@@ -82,6 +84,13 @@ class PageTest(unittest.TestCase):
         env = dict(os.environ, MAGAZINE_HOST='headless', MAGAZINE_SCRIPT=cls.script)
         subprocess.run([os.path.join(NATIVE, 'shell', 'magazine')], cwd=cls.headless, env=env,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+        # The third article's second page, opened by a link.
+        cls.link_script = os.path.join(work, 'link.txt')
+        with open(cls.link_script, 'w') as f:
+            f.write(f'frames {LINK_FRAMES}\nshot linked\n')
+        subprocess.run([os.path.join(NATIVE, 'shell', 'magazine'), '--open', '3:2'], cwd=cls.headless,
+                       env=dict(env, MAGAZINE_SCRIPT=cls.link_script),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
         issue = {f'elsewhere/kor00{i}.dat': os.path.join(cls.headless, f'kor00{i}.dat') for i in range(1, 6)}
         cls.site = Site({'screens.txt': cls.script, **issue})
         cls.downloads = os.path.join(work, 'downloads')
@@ -120,6 +129,30 @@ class PageTest(unittest.TestCase):
         shown = os.path.join(self.work.name, 'shown.png')
         b.screenshot(shown, 640, 480)
         self.assertEqual(ppm(shown), ppm(os.path.join(self.headless, 'reader.png')))
+
+    def test_a_link_opens_its_page_and_the_page_offers_the_last_page_read(self):
+        b = self.browser
+        shown = os.path.join(self.work.name, 'linked.png')
+        linked = ppm(os.path.join(self.headless, 'linked.png'))
+
+        def shows_the_linked_page():
+            b.wait_for(f'window.korvane && korvane.frame() >= {LINK_FRAMES}', timeout=60)
+            b.screenshot(shown, 640, 480)
+            self.assertEqual(ppm(shown), linked)
+            self.assertEqual('#article=3&page=2', b.evaluate('location.hash'))
+
+        b.navigate(self.site.url + 'index.html?scale=1#article=3&page=2')
+        shows_the_linked_page()
+        self.assertEqual({'article': 3, 'page': 2},
+                         b.evaluate('JSON.parse(localStorage.getItem("korvane.lastPage"))'))
+        # Come back without a link: the page offers the last page read, and goes there.
+        b.navigate(self.site.url + 'index.html?scale=1')
+        b.wait_for('!document.getElementById("resume").hidden')
+        self.assertEqual('Back to article 3, page 2',
+                         b.evaluate('document.getElementById("resume").textContent'))
+        self.assertEqual('', b.evaluate('location.hash'))
+        b.click_element('resume')
+        shows_the_linked_page()
 
     def frames_pass(self, count):
         """Waits until the PC has shown `count` more frames (a loaded machine shows them slower)."""

@@ -184,6 +184,52 @@
   }
   const soundRuns = () => output !== null && audio.state === 'running';
 
+  // ---- links: the address names the page being read, the last one read is kept ----
+  // "#article=N&page=P": N the article's number on the menu, P the number in the page's header.
+  const LAST_PAGE = 'korvane.lastPage';
+  const resume = document.getElementById('resume');
+  function linkIn(hash) {
+    const fields = new URLSearchParams(hash.replace(/^#/, ''));
+    const number = (v) => (/^[1-9][0-9]{0,4}$/.test(v) ? Number(v) : null);
+    const article = number(fields.get('article')), page = number(fields.get('page') || '1');
+    return article && page ? {article, page} : null;
+  }
+  const hashOf = (link) => `#article=${link.article}&page=${link.page}`;
+  const startLink = linkIn(location.hash);
+  function storedLink() {
+    try {
+      const kept = JSON.parse(localStorage.getItem(LAST_PAGE));
+      return kept && linkIn(hashOf(kept));
+    } catch (err) {
+      return null;  // no storage (a private window), or nothing kept
+    }
+  }
+  function offerLastPage() {
+    const last = startLink ? null : storedLink();
+    resume.hidden = !last;
+    if (!last) return;
+    resume.textContent = `Back to article ${last.article}, page ${last.page}`;
+    resume.onclick = () => { location.hash = hashOf(last); };
+  }
+  // A link followed while the magazine runs starts it again on that page.
+  window.addEventListener('hashchange', () => {
+    if (linkIn(location.hash)) location.reload();
+  });
+  function reading(article, page) {
+    if (!article) {
+      history.replaceState(null, '', location.pathname + location.search);
+      return;
+    }
+    const link = {article, page};
+    history.replaceState(null, '', hashOf(link));
+    resume.hidden = true;
+    try {
+      localStorage.setItem(LAST_PAGE, JSON.stringify(link));
+    } catch (err) {
+      // no storage: nothing to offer next time
+    }
+  }
+
   // ---- downloads ----
   function download(name, blob) {
     const a = document.createElement('a');
@@ -262,6 +308,8 @@
       ended = true;
       showState();
     },
+    // The page the reader shows (article 0: the reader was left).
+    reading,
   };
 
   // For tests and demos: what the page measured.
@@ -292,6 +340,7 @@
     document.body.classList.toggle('plain', plainScreen);
     layout();
     showState();
+    offerLastPage();
     let folder = params.get('issue') || 'issue/';
     if (!folder.endsWith('/')) folder += '/';
     const base = new URL(folder, location.href);
@@ -307,6 +356,7 @@
     }
     window.Module = {
       page,
+      arguments: startLink ? ['--open', `${startLink.article}:${startLink.page}`] : [],
       preRun: [() => {
         const FS = Module.FS;
         FS.mkdir('/issue');
