@@ -1,18 +1,15 @@
 #!/usr/bin/env bash
 # Builds the magazine for the browser into build-web/site/: index.html, the program's .js and
 # .wasm, and the demo issue in issue/. Any static web server can serve the folder as it is.
-# The character sets and the issue come from the native build (build/, made first).
+# The character sets and the issue come from the native build, in build/.
 #
 #   scripts/build-web.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-native=${KORVANE_NATIVE_BUILD:-$root/build}
-# Called from the native build itself, which has made these already.
-if [ -z "${KORVANE_NATIVE_BUILD:-}" ]; then
-  scripts/deps.sh run web
-  scripts/build.sh fontgen issue_data
-fi
+scripts/deps.sh run web
+scripts/build.sh vga_font issue_data
+native=$root/build
 # Debian's emscripten finds its node modules (acorn, ...) where Debian installs them.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 out=$root/build-web
