@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Measures the web site (scripts/build-web.sh makes it) in headless chromium on a loopback port:
 # its size as a web server sends it compressed (gzip -9), the time from the page's start to the
-# intro screen on the canvas, and the CPU of the whole browser while the menu idles with music.
+# intro screen on the canvas beside its floor (a page that only fetches the same files, all at
+# once), the files the page fetched more than once, and the CPU of the whole browser while the
+# menu idles with music.
 #
 #   scripts/measure-web.sh [SECONDS]     (default: 10 seconds for the idle figure)
 set -euo pipefail
@@ -39,14 +41,37 @@ def tree_ticks(root_pid):
     return sum(t for pid, t in ticks.items() if descends(pid))
 
 
-server = Site({})
+# The floor: a page that fetches what the magazine's page does, all at once, and nothing more.
+floor_page = os.path.join(tempfile.mkdtemp(), 'fetch.html')
+with open(floor_page, 'w') as f:
+    f.write('''<!DOCTYPE html><meta charset="utf-8"><link rel="stylesheet" href="page.css"><script>
+const names = ['page.js', 'korvane.js', 'korvane.wasm'].concat([1, 2, 3, 4, 5].map((i) => `issue/kor00${i}.dat`));
+Promise.all(names.map((n) => fetch(n).then((r) => r.arrayBuffer())))
+  .then(() => { window.fetchedMs = performance.now(); });
+</script>''')
+server = Site({'fetch.html': floor_page})
 browser = Chromium()
 browser.open_page(tempfile.mkdtemp())
-intro = []
-for _ in range(3):
+# Every load as a first visit: nothing from the browser's cache.
+browser.call('Network.enable')
+browser.call('Network.setCacheDisabled', cacheDisabled=True)
+intro, floor, twice = [], [], set()
+for _ in range(7):  # interleaved
     browser.navigate(server.url + 'index.html')
     intro.append(browser.wait_for('window.korvane && korvane.firstPictureMs()'))
-print(f'page start to intro on the canvas: {statistics.median(intro):.0f} ms (median of {", ".join(f"{t:.0f}" for t in intro)})')
+    twice |= set(browser.evaluate('''(() => { const seen = new Set(), again = [];
+      for (const e of performance.getEntriesByType('resource')) {
+        if (seen.has(e.name)) again.push(e.name); seen.add(e.name); }
+      return again.join(' '); })()''').split())
+    browser.navigate(server.url + 'fetch.html')
+    floor.append(browser.wait_for('window.fetchedMs'))
+def figure(times):
+    return f'{statistics.median(times):.0f} ms (median of {", ".join(f"{t:.0f}" for t in times)})'
+print(f'page start to intro on the canvas: {figure(intro)}')
+print(f'a page fetching the same files: {figure(floor)}; ratio {statistics.median(intro) / statistics.median(floor):.2f}')
+print(f'fetched more than once: {" ".join(sorted(twice)) or "nothing"}')
+browser.navigate(server.url + 'index.html')
+browser.wait_for('window.korvane && korvane.firstPictureMs()')
 browser.tap('Space', ' ', 32)
 time.sleep(4)
 before = tree_ticks(browser.process.pid)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures the magazine in its window (under Xvfb, with SDL's dummy sound device, which still
-# plays the music in real time): the time from the start to the intro screen, the CPU the
-# window host takes while idling in the menu and in the reader, and the peak memory of the run.
+# plays the music in real time), pinned to one core: the time from the start to the intro
+# screen, the CPU the window host takes while idling on the intro screen, in the menu and in the
+# reader, and the peak memory of the run.
 #
 #   scripts/measure.sh [BUILD_DIR] [SECONDS]     (defaults: build, 10 seconds per idle figure)
 set -uo pipefail
@@ -28,7 +29,7 @@ idle_cpu() {  # idle_cpu PID: CPU percent of one core over $seconds
 
 x_start || exit 1
 start=$(date +%s.%N)
-x_magazine "$work" /usr/bin/time -f %M -o "$work/peak_kb"
+x_magazine "$work" taskset -c "${MEASURE_CORE:-$(($(nproc) - 1))}" /usr/bin/time -f %M -o "$work/peak_kb"
 x_window || exit 1
 # The intro is the first picture with more than one colour in the window.
 while :; do
@@ -40,6 +41,7 @@ intro=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN{printf "%.2f", b - a}')
 program=$(pgrep -P "$magazine_pid" | head -n 1)
 
 sleep 1
+intro_idle=$(idle_cpu "$program")
 x_press space
 sleep 3
 menu=$(idle_cpu "$program")
@@ -59,6 +61,7 @@ wait "$magazine_pid"
 magazine_pid=''
 
 echo "start to intro screen: ${intro} s (window found and drawn; polled every 20 ms or so)"
+echo "window host CPU idling on the intro screen: ${intro_idle}% of one core"
 echo "window host CPU idling in the menu: ${menu}% of one core"
 echo "window host CPU idling in the reader: ${reader}% of one core"
 echo "peak memory (resident) of the whole run: $(($(cat "$work/peak_kb") / 1024)) MB"
