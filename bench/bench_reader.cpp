@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/memcpy_floor.h"
 #include "reader/article.h"
 #include "reader/page_renderer.h"
 #include "reader/pictures.h"
@@ -31,11 +32,14 @@ void BM_RenderPageWithPictures(benchmark::State& state) {
     }
     data->char_plane[80 * 6 + 32] = 0x80;  // small picture over the first window boundary
     data->char_plane[80 * 2 + 10] = 0x90;  // large picture
-    for (auto _ : state) {
+    // The page's cells and both pictures.
+    const size_t bytes = reader::PAGE_ROWS * reader::ROW_BYTES + reader::SMALL_PICTURE_BYTES +
+                         reader::LARGE_PICTURE_BYTES;
+    bench::against_memcpy(state, bytes, [&] {
         reader::render_page(display, *data, 0);
         reader::draw_page_pictures(display, *data, 0);
         benchmark::DoNotOptimize(test_pc.pc->video_memory()[0]);
-    }
+    });
 }
 BENCHMARK(BM_RenderPageWithPictures)->Arg(64)->Arg(1)->Unit(benchmark::kMicrosecond);
 

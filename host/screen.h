@@ -1,6 +1,7 @@
 // What the PC's monitor shows, as an RGB picture, and the text screen as text.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,9 +13,13 @@ namespace host {
 extern const uint8_t FONT_8X16[256][16];
 extern const uint8_t FONT_8X8[256][8];
 
+// The monitor's picture: a colour index for each pixel and the colours they stand for (no mode
+// of the PC shows more than 256 at once).
 struct Image {
     int width = 0, height = 0;
-    std::vector<uint8_t> rgb;  // width x height x 3
+    std::vector<uint8_t> pixels;         // width x height indices
+    std::array<uint8_t, 768> palette{};  // 8-bit red, green and blue of each index
+    int colours = 256;                   // the indices in use are below this
 };
 
 // The 16 colours of text attributes.
@@ -24,9 +29,28 @@ extern const uint8_t TEXT_COLOURS[16][3];
 // for mode 13h, 640x480 for mode 101h. The frame count times the text blink and the cursor.
 void render_screen(const platform::Pc& pc, Image& out);
 void render_screen(const platform::Pc& pc, Image& out, uint64_t frame);
-// Indexed to RGB through the DAC, for the graphics modes; writes width x height pixels.
-void render_indexed(const uint8_t* pixels, const std::array<uint8_t, 768>& dac, int width,
-                    int height, uint8_t* rgb);
+
+// The ways of turning a picture into RGB: the plain one everywhere, a wide one where the CPU has
+// AVX-512 with byte permutes. All give the same bytes.
+enum class RgbPath { plain, avx512 };
+bool supported(RgbPath path);
+// Turns pictures into RGB (width x height x 3 bytes), keeping the palette's tables from one
+// picture to the next: they are made again only when the colours change.
+class RgbConverter {
+public:
+    explicit RgbConverter(RgbPath path);
+    RgbConverter();  // the widest path this CPU runs
+    void convert(const Image& image, uint8_t* rgb);
+
+private:
+    RgbPath path_;
+    std::array<uint8_t, 768> palette_{};
+    bool made_ = false;
+    alignas(64) uint8_t planes_[3][256];  // red, green and blue of each index
+    uint32_t packed_[256];                // red, green, blue and a zero byte of each index
+};
+// The picture as RGB, for tests and the odd picture.
+std::vector<uint8_t> to_rgb(const Image& image);
 
 // What the picture at this frame is made of (mode, cursor, blink phases, DAC and the screen's
 // memory): two equal signatures are two equal pictures, so an unchanged screen need not be

@@ -395,7 +395,9 @@ private:
             texture_w_ = image_.width;
             texture_h_ = image_.height;
         }
-        SDL_UpdateTexture(texture_, nullptr, image_.rgb.data(), image_.width * 3);
+        rgb_.resize(3 * image_.pixels.size());
+        converter_.convert(image_, rgb_.data());
+        SDL_UpdateTexture(texture_, nullptr, rgb_.data(), image_.width * 3);
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(renderer_, &w, &h);
         const Placement place = place_picture(w, h);
@@ -413,6 +415,8 @@ private:
     SDL_Texture* texture_ = nullptr;
     int texture_w_ = 0, texture_h_ = 0;
     Image image_;
+    RgbConverter converter_;
+    std::vector<uint8_t> rgb_;
     platform::Pc* pc_ = nullptr;
     SDL_AudioDeviceID audio_ = 0;
     int audio_frames_;  // the device's buffer

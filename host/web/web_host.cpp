@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iostream>
 
 #include "platform/keyboard.h"
@@ -35,15 +36,14 @@ enum InputKind : int32_t {
     TAP = 5,     // set-1 make code, released a few frames later (a key the browser kept)
 };
 
+// The canvas's bytes: red, green, blue and an opaque alpha of each pixel's colour.
 void to_rgba(const Image& image, std::vector<uint8_t>& out) {
-    const size_t n = static_cast<size_t>(image.width) * image.height;
-    out.resize(4 * n);
-    for (size_t i = 0; i < n; ++i) {
-        out[4 * i] = image.rgb[3 * i];
-        out[4 * i + 1] = image.rgb[3 * i + 1];
-        out[4 * i + 2] = image.rgb[3 * i + 2];
-        out[4 * i + 3] = 255;
-    }
+    uint8_t colours[256][4];
+    for (int i = 0; i < 256; ++i)
+        for (int c = 0; c < 4; ++c) colours[i][c] = c < 3 ? image.palette[3 * i + c] : 255;
+    out.resize(4 * image.pixels.size());
+    for (size_t i = 0; i < image.pixels.size(); ++i)
+        std::memcpy(&out[4 * i], colours[image.pixels[i]], 4);
 }
 
 }  // namespace

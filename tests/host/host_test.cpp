@@ -168,7 +168,7 @@ TEST(Screen, TextModesUseTheirCharacterSets) {
     EXPECT_EQ(400, image.height);
     int lit = 0;
     for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 8; ++x) lit += image.rgb[(y * 640 + x) * 3] > 0;
+        for (int x = 0; x < 8; ++x) lit += host::to_rgb(image)[(y * 640 + x) * 3] > 0;
     EXPECT_GT(lit, 10);  // an 8x16 "A" in light grey
     t.pc->load_8x8_font();
     EXPECT_EQ("A", host::text_dump(*t.pc).substr(0, 1));
@@ -234,7 +234,8 @@ TEST(Screen, TheCursorBlinksWhileTheProgramWaitsForAKey) {
     t.host.on_retrace = [&](platform::Pc& pc) {
         host::Image image;
         host::render_screen(pc, image);
-        seen.insert(image.rgb[((5 * 8 + 7) * 640) * 3] > 0);  // the cursor's line of the cell
+        seen.insert(host::to_rgb(image)[((5 * 8 + 7) * 640) * 3] >
+                    0);  // the cursor's line of the cell
         if (++frames == 40) test_support::tap_key(pc, 0x1E);
     };
     t.pc->read_key();

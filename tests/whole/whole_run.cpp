@@ -87,7 +87,7 @@ std::vector<uint32_t> pixels_of(const platform::Pc& pc, uint8_t colour) {
 std::vector<uint8_t> monitor_rgb(const platform::Pc& pc) {
     host::Image image;
     host::render_screen(pc, image);
-    return image.rgb;
+    return host::to_rgb(image);
 }
 
 std::string text_row(const platform::Pc& pc, int r) {
