@@ -10,10 +10,10 @@
 
 #include "display/palettes.h"
 #include "issue/build_error.h"
-#include "issue/music/import.h"
 #include "issue/music/songs.h"
 #include "issue/pack.h"
 #include "issue/pictures.h"
+#include "music/import.h"
 #include "music/song_file.h"
 #include "reader/article_directory.h"
 #include "reader/bar_layout.h"
@@ -334,10 +334,10 @@ std::vector<uint8_t> song_file(const std::filesystem::path& song_folder,
         const uint32_t start = music::SONG_OFFSETS[song];
         const bool last = song + 1 == music::SONG_COUNT;
         const size_t room = last ? SIZE_MAX : music::SONG_OFFSETS[song + 1] - start;
-        songs::ImportResult imported;
+        music::ImportResult imported;
         try {
-            imported = songs::import_module(std::vector<uint8_t>(text.begin(), text.end()), room);
-        } catch (const songs::ImportError& e) {
+            imported = music::import_module(std::vector<uint8_t>(text.begin(), text.end()), room);
+        } catch (const music::ImportError& e) {
             throw BuildError(path.string() + ": " + e.what());
         }
         for (const std::string& note : imported.notes) notes.push_back(path.string() + ": " + note);

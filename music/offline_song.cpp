@@ -48,6 +48,12 @@ LoadStatus OfflineSong::load(const std::string& file, uint32_t offset) {
     return music_.song.status;
 }
 
+LoadStatus OfflineSong::load(std::span<const uint8_t> module) {
+    load_song(music_, module);
+    loaded_ = true;
+    return music_.song.status;
+}
+
 void OfflineSong::start() {
     start_playback(music_);
     started_ = true;

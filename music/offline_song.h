@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "music/music.h"
@@ -21,7 +22,8 @@ class OfflineSong {
 public:
     static constexpr uint16_t CARD_PORT = 0x240;
 
-    // dir is the PC's current directory, where load opens the song file. before_card runs on
+    // dir is the PC's current directory, where load opens a song file (a module given as bytes
+    // needs none). before_card runs on
     // the new PC before the card is set up (a test puts a recorder over the card's ports).
     explicit OfflineSong(const std::filesystem::path& dir,
                          const std::function<void(platform::Pc&)>& before_card = {});
@@ -37,6 +39,8 @@ public:
 
     // Loads the module at offset of the file, as the menu's song keys do.
     LoadStatus load(const std::string& file, uint32_t offset = 0);
+    // Loads the module from its bytes, which are not needed after.
+    LoadStatus load(std::span<const uint8_t> module);
     // The player on the timer interrupt and the card's output on.
     void start();
     // The next frames of the card's output, 48 kHz stereo, with the timer interrupts that

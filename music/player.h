@@ -2,12 +2,15 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "music/music.h"
 
 namespace music {
 
 void load_song(Music& m, const char* file_name, uint32_t offset);
+// The same from the module's bytes in memory, with no file.
+void load_song(Music& m, std::span<const uint8_t> module);
 void free_song(Music& m);
 void start_playback(Music& m);
 void stop_playback(Music& m);

@@ -8,14 +8,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/audio_file.h"
 #include "host/issue_folder.h"
-#include "issue/music/import.h"
+#include "music/import.h"
 #include "music/offline_song.h"
 #include "music/song_file.h"
 #include "version.h"
@@ -47,6 +47,15 @@ void usage(std::FILE* to) {
         to);
 }
 
+struct Options {
+    uint32_t offset = music::SONG_OFFSETS[0];  // of the module in the file
+    bool have_offset = false;                  // given with -o, not by a song's number
+    std::string file;                          // none: the issue's song file
+    double seconds = 60;
+    bool to_end = false;
+    std::string out_path;
+};
+
 bool parse_number(const char* text, double& out) {
     char* end = nullptr;
     out = std::strtod(text, &end);
@@ -61,66 +70,16 @@ bool parse_offset(const char* text, uint32_t& out) {
     return true;
 }
 
-// The bytes of a DOS file of the PC from offset on: up to `limit` of them; nullopt when the
-// file cannot be opened.
-std::optional<std::vector<uint8_t>> read_from(platform::Pc& pc, const std::string& name,
-                                              uint32_t offset, size_t limit) {
-    std::vector<uint8_t> bytes;
-    const std::optional<uint16_t> handle = pc.open_file(name.c_str(), platform::ACCESS_READ);
-    if (!handle) return std::nullopt;
-    if (pc.seek_file(*handle, offset)) {
-        uint8_t piece[32768];
-        while (bytes.size() < limit) {
-            const uint16_t want =
-                static_cast<uint16_t>(std::min(sizeof piece, limit - bytes.size()));
-            const uint16_t got = pc.read_file(*handle, piece, want).value_or(0);
-            if (got == 0) break;
-            bytes.insert(bytes.end(), piece, piece + got);
-        }
-    }
-    pc.close_file(*handle);
-    return bytes;
-}
-
-std::string minutes(double seconds) {
-    char text[32];
-    const int whole = static_cast<int>(seconds);
-    std::snprintf(text, sizeof text, "%d:%05.2f", whole / 60, seconds - 60 * (whole / 60));
-    return text;
-}
-
-// A folder of its own under the system's temporary folder, removed with everything in it.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "songrender-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (korvane::print_version("songrender", argc, argv)) return 0;
+// The options of the command line, or the exit code when there is nothing to render: 0 after
+// the help, 2 after saying what is wrong.
+std::optional<Options> parse_options(int argc, char** argv, int& exit_code) {
+    Options o;
     int song = 1;
-    bool have_offset = false, to_end = false, have_seconds = false;
-    uint32_t offset = 0;
-    std::string file;  // none: the issue's song file
-    double seconds = 60;
+    bool have_seconds = false;
     static const option LONG_OPTIONS[] = {{"help", no_argument, nullptr, 'h'},
                                           {"to-end", no_argument, nullptr, 'e'},
                                           {nullptr, 0, nullptr, 0}};
+    exit_code = 2;
     opterr = 0;  // the errors are said here, with the option named
     int opt;
     while ((opt = getopt_long(argc, argv, ":s:o:f:t:h", LONG_OPTIONS, nullptr)) != -1) {
@@ -130,30 +89,33 @@ int main(int argc, char** argv) {
                 if (song < 1 || song > music::SONG_COUNT) {
                     std::fprintf(stderr, "songrender: song %s: the song file holds songs 1 to 7\n",
                                  optarg);
-                    return 2;
+                    return std::nullopt;
                 }
                 break;
             case 'o':
-                if (!parse_offset(optarg, offset)) {
+                if (!parse_offset(optarg, o.offset)) {
                     std::fprintf(stderr, "songrender: bad offset %s\n", optarg);
-                    return 2;
+                    return std::nullopt;
                 }
-                have_offset = true;
+                o.have_offset = true;
                 break;
-            case 'f': file = optarg; break;
+            case 'f': o.file = optarg; break;
             case 't':
-                if (!parse_number(optarg, seconds)) {
+                if (!parse_number(optarg, o.seconds)) {
                     std::fprintf(stderr, "songrender: bad number of seconds %s\n", optarg);
-                    return 2;
+                    return std::nullopt;
                 }
                 have_seconds = true;
                 break;
-            case 'e': to_end = true; break;
-            case 'h': usage(stdout); return 0;
+            case 'e': o.to_end = true; break;
+            case 'h':
+                usage(stdout);
+                exit_code = 0;
+                return std::nullopt;
             case ':':
                 std::fprintf(stderr, "songrender: option %s needs a value (--help tells more)\n",
                              argv[optind - 1]);
-                return 2;
+                return std::nullopt;
             default:
                 if (optopt)
                     std::fprintf(stderr, "songrender: unknown option -%c (--help tells more)\n",
@@ -161,21 +123,41 @@ int main(int argc, char** argv) {
                 else
                     std::fprintf(stderr, "songrender: unknown option %s (--help tells more)\n",
                                  argv[optind - 1]);
-                return 2;
+                return std::nullopt;
         }
     }
     if (optind + 1 != argc) {
         usage(stderr);
-        return 2;
+        return std::nullopt;
     }
-    if (to_end && !have_seconds) seconds = TO_END_LIMIT_SECONDS;
-    const std::string out_path = argv[optind];
-    if (!have_offset) offset = music::SONG_OFFSETS[song - 1];
+    if (o.to_end && !have_seconds) o.seconds = TO_END_LIMIT_SECONDS;
+    if (!o.have_offset) o.offset = music::SONG_OFFSETS[song - 1];
+    o.out_path = argv[optind];
+    return o;
+}
 
-    // The song file is opened as a DOS file of the PC's current directory; the issue's song
-    // file where the magazine finds it: here, else in the issue folder.
-    const bool issue_song = file.empty();
-    if (issue_song) file = music::SONG_FILE;
+// The bytes of a DOS file of the PC from offset on; nullopt when the file cannot be opened.
+std::optional<std::vector<uint8_t>> read_from(platform::Pc& pc, const std::string& name,
+                                              uint32_t offset) {
+    std::vector<uint8_t> bytes;
+    const std::optional<uint16_t> handle = pc.open_file(name.c_str(), platform::ACCESS_READ);
+    if (!handle) return std::nullopt;
+    if (pc.seek_file(*handle, offset)) {
+        uint8_t piece[32768];
+        while (const uint16_t got = pc.read_file(*handle, piece, sizeof piece).value_or(0))
+            bytes.insert(bytes.end(), piece, piece + got);
+    }
+    pc.close_file(*handle);
+    return bytes;
+}
+
+// The player with the module of the options loaded: read as a DOS file of the PC's current
+// directory (the issue's song file where the magazine finds it: here, else in the issue
+// folder), and a 4-channel module widened by the importer, as the issue builder takes it.
+// Nothing after saying why it cannot be played.
+std::unique_ptr<music::OfflineSong> open_module(const Options& o) {
+    const bool issue_song = o.file.empty();
+    const std::string file = issue_song ? music::SONG_FILE : o.file;
     const std::filesystem::path path = std::filesystem::absolute(file);
     auto player = std::make_unique<music::OfflineSong>(path.parent_path());
     host::IssueFolder issue;
@@ -184,31 +166,25 @@ int main(int argc, char** argv) {
                                         host::running_program());
         player->pc().read_through(issue.folder);
     }
-    std::string dos_name = path.filename().string();
-    const std::optional<std::vector<uint8_t>> header =
-        read_from(player->pc(), dos_name, offset, music::MODULE_HEADER_BYTES);
-    if (!header) {
+    std::optional<std::vector<uint8_t>> module =
+        read_from(player->pc(), path.filename().string(), o.offset);
+    if (!module) {
         std::fprintf(stderr, "songrender: cannot open %s\n", file.c_str());
         if (issue_song)
             std::fprintf(stderr, "%s\n", host::issue_not_found("songrender", issue).c_str());
-        return 1;
+        return nullptr;
     }
     const std::string signature =
-        header->size() == music::MODULE_HEADER_BYTES
-            ? std::string(reinterpret_cast<const char*>(header->data()) + music::SIGNATURE_AT, 4)
+        module->size() >= music::MODULE_HEADER_BYTES
+            ? std::string(reinterpret_cast<const char*>(module->data()) + music::SIGNATURE_AT, 4)
             : "";
-    ScratchFolder scratch;
-    uint32_t load_offset = offset;
-    if (issue::songs::four_channel_signature(signature)) {
-        // The importer's 8-channel module, from a folder of its own.
-        const std::vector<uint8_t> whole =
-            read_from(player->pc(), dos_name, offset, SIZE_MAX).value_or(*header);
-        issue::songs::ImportResult imported;
+    if (music::four_channel_signature(signature)) {
+        music::ImportResult imported;
         try {
-            imported = issue::songs::import_module(whole);
-        } catch (const issue::songs::ImportError& e) {
+            imported = music::import_module(*module);
+        } catch (const music::ImportError& e) {
             std::fprintf(stderr, "songrender: %s: %s\n", file.c_str(), e.what());
-            return 1;
+            return nullptr;
         }
         std::fprintf(stderr,
                      "songrender: %s is a 4-channel module (%s): playing it widened to 8 channels, "
@@ -216,60 +192,50 @@ int main(int argc, char** argv) {
                      file.c_str(), signature.c_str());
         for (const std::string& note : imported.notes)
             std::fprintf(stderr, "songrender: %s: %s\n", file.c_str(), note.c_str());
-        dos_name = "import.mod";
-        std::ofstream out(scratch.path() / dos_name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(imported.module.data()),
-                  static_cast<std::streamsize>(imported.module.size()));
-        if (scratch.path().empty() || !out.flush()) {
-            std::fprintf(stderr,
-                         "songrender: cannot write the widened module to a temporary folder\n");
-            return 1;
-        }
-        player = std::make_unique<music::OfflineSong>(scratch.path());
-        load_offset = 0;
+        module = std::move(imported.module);
     } else if (signature != "8CHN") {
         std::fprintf(stderr,
                      "songrender: %s%s is not a module (no 8CHN, M.K., M!K!, 4CHN or FLT4 "
                      "signature at byte %u)\n",
                      file.c_str(),
-                     have_offset ? (" at offset " + std::to_string(offset)).c_str() : "",
+                     o.have_offset ? (" at offset " + std::to_string(o.offset)).c_str() : "",
                      music::SIGNATURE_AT);
-        return 1;
+        return nullptr;
     }
-    music::Music& m = player->music();
-    const music::LoadStatus status = player->load(dos_name, load_offset);
-    if (status == music::LOAD_OPEN_FAILED) {
-        std::fprintf(stderr, "songrender: cannot open %s\n", file.c_str());
-        return 1;
-    }
-    if (status == music::LOAD_NO_MEMORY) {
+    if (player->load(*module) == music::LOAD_NO_MEMORY) {
         std::fprintf(stderr, "songrender: the song's %d patterns do not fit the PC's memory\n",
-                     m.song.pattern_count);
-        return 1;
+                     player->music().song.pattern_count);
+        return nullptr;
     }
+    return player;
+}
 
-    host::AudioFileWriter wav(out_path, host::audio_format_for(out_path), platform::AUDIO_RATE);
-    if (!wav.ok()) {
-        std::fprintf(stderr, "songrender: cannot write %s: %s\n", out_path.c_str(),
-                     wav.error().c_str());
-        return 1;
-    }
-    player->start();
+std::string minutes(double seconds) {
+    char text[32];
+    const int whole = static_cast<int>(seconds);
+    std::snprintf(text, sizeof text, "%d:%05.2f", whole / 60, seconds - 60 * (whole / 60));
+    return text;
+}
+
+// Plays the song into the file for the options' time, or with --to-end until it comes back,
+// and says how long it is. The exit code.
+int render(const Options& o, music::OfflineSong& player, host::AudioFileWriter& out) {
+    player.start();
     const bool terminal = isatty(fileno(stderr));
-    const size_t frames = static_cast<size_t>(seconds * platform::AUDIO_RATE + 0.5);
-    const size_t chunk_frames = to_end ? ROW_CHUNK_FRAMES : CHUNK_FRAMES;
+    const size_t frames = static_cast<size_t>(o.seconds * platform::AUDIO_RATE + 0.5);
+    const size_t chunk_frames = o.to_end ? ROW_CHUNK_FRAMES : CHUNK_FRAMES;
     std::vector<int16_t> chunk(2 * chunk_frames);
     // The file is written a second at a time: one write for every chunk would cost more than
     // rendering it.
     std::vector<int16_t> pending;
     pending.reserve(2 * platform::AUDIO_RATE + chunk.size());
     auto flush = [&] {
-        wav.write(pending.data(), pending.size() / 2);
+        out.write(pending.data(), pending.size() / 2);
         pending.clear();
     };
     // The player counts the position and row it reads next; it shows the ones playing.
     // (Before the first row, position 0 row 0.)
-    const music::PlayerState& pl = m.player;
+    const music::PlayerState& pl = player.music().player;
     std::vector<bool> played(256, false);
     uint16_t position = 0xFFFF, row = 0;
     bool looped = false;
@@ -277,8 +243,8 @@ int main(int argc, char** argv) {
     size_t done = 0, first_row = 0;  // the song's length runs from its first row
     while (done < frames) {
         const size_t n = std::min(chunk_frames, frames - done);
-        player->render(chunk.data(), n);
-        if (to_end && pl.order_position != 0) {
+        player.render(chunk.data(), n);
+        if (o.to_end && pl.order_position != 0) {
             // A song comes back when it enters a position it has played, or goes back to an
             // earlier row of the one it plays.
             if (position == 0xFFFF) first_row = done;
@@ -301,12 +267,12 @@ int main(int argc, char** argv) {
             const unsigned playing_position = pl.order_position ? pl.order_position - 1u : 0u;
             const unsigned playing_row = pl.order_position && pl.row ? pl.row - 1u : 0u;
             std::fprintf(stderr, "\rsongrender: %d of %.0f s, order position %u, row %u   ", second,
-                         seconds, playing_position, playing_row);
+                         o.seconds, playing_position, playing_row);
         }
     }
     flush();
     if (terminal) std::fputc('\n', stderr);
-    if (to_end) {
+    if (o.to_end) {
         const double length = static_cast<double>(done - first_row) / platform::AUDIO_RATE;
         if (looped)
             std::printf(
@@ -317,7 +283,26 @@ int main(int argc, char** argv) {
             std::fprintf(
                 stderr,
                 "songrender: the song did not come back to a position it played within %.0f s\n",
-                seconds);
+                o.seconds);
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (korvane::print_version("songrender", argc, argv)) return 0;
+    int exit_code = 0;
+    const std::optional<Options> options = parse_options(argc, argv, exit_code);
+    if (!options) return exit_code;
+    const std::unique_ptr<music::OfflineSong> player = open_module(*options);
+    if (!player) return 1;
+    const std::string& out_path = options->out_path;
+    host::AudioFileWriter out(out_path, host::audio_format_for(out_path), platform::AUDIO_RATE);
+    if (!out.ok()) {
+        std::fprintf(stderr, "songrender: cannot write %s: %s\n", out_path.c_str(),
+                     out.error().c_str());
+        return 1;
+    }
+    return render(*options, *player, out);
 }

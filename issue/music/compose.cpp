@@ -7,6 +7,9 @@
 
 namespace issue::songs::compose {
 
+using music::Cell;
+using music::Pattern;
+
 int note_number(std::string_view name) {
     static constexpr int PITCH[7] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
     if (name.size() != 3 || name[0] < 'A' || name[0] > 'G' || name[2] < '1' || name[2] > '3' ||

@@ -5,7 +5,7 @@
 #include <map>
 #include <string_view>
 
-#include "issue/music/module.h"
+#include "music/module.h"
 
 namespace issue::songs::compose {
 
@@ -15,8 +15,9 @@ uint16_t period_of(int note);            // the finetune-0 period, the note clam
 
 // A drum lane: one character per row, repeated until the end of the pattern, spaces skipped.
 // Each character found in `hits` puts that cell on the row; '.' and unknown ones leave it.
-void lane(Pattern& p, int channel, std::string_view steps, const std::map<char, Cell>& hits,
-          int first_row = 0, int last_row = music::ROWS_PER_PATTERN);
+void lane(music::Pattern& p, int channel, std::string_view steps,
+          const std::map<char, music::Cell>& hits, int first_row = 0,
+          int last_row = music::ROWS_PER_PATTERN);
 
 // A note line: whitespace-separated tokens, one per row from first_row on:
 //   "."        nothing
@@ -25,13 +26,13 @@ void lane(Pattern& p, int channel, std::string_view steps, const std::map<char, 
 //   ":a04"     only the effect
 //   "^3"       note cut after 3 ticks (EC3)
 // Returns the row after the last token.
-int line(Pattern& p, int channel, int sample, std::string_view tokens, int first_row = 0);
+int line(music::Pattern& p, int channel, int sample, std::string_view tokens, int first_row = 0);
 
 // Sets the effect of a cell, keeping its note and sample.
-void effect(Pattern& p, int row, int channel, uint8_t effect, uint8_t param);
+void effect(music::Pattern& p, int row, int channel, uint8_t effect, uint8_t param);
 
 // A note cell.
-Cell hit(int sample, int note, uint8_t effect = 0, uint8_t param = 0);
+music::Cell hit(int sample, int note, uint8_t effect = 0, uint8_t param = 0);
 
 // A chord: root note number and the intervals of its other notes, in semitones.
 struct Chord {

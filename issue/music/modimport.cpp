@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "issue/music/import.h"
+#include "music/import.h"
 #include "version.h"
 
 int main(int argc, char** argv) {
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());
     try {
-        issue::songs::ImportResult r = issue::songs::import_module(bytes);
+        music::ImportResult r = music::import_module(bytes);
         for (const std::string& note : r.notes) std::printf("%s: %s\n", argv[1], note.c_str());
         // A file-size limit makes the write fail like a full disk instead of ending the
         // program; either way no cut-off module is left behind.
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "modimport: cannot write %s\n", argv[2]);
             return 1;
         }
-    } catch (const issue::songs::ImportError& e) {
+    } catch (const music::ImportError& e) {
         std::fprintf(stderr, "modimport: %s: %s\n", argv[1], e.what());
         return 1;
     }

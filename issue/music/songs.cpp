@@ -16,6 +16,10 @@ using compose::Chord;
 using compose::hit;
 using compose::lane;
 using compose::line;
+using music::Cell;
+using music::Module;
+using music::Pattern;
+using music::Sample;
 using synth::Partial;
 using synth::Wave;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "issue/music/module.h"
+#include "music/module.h"
 
 namespace issue::songs {
 
@@ -18,7 +18,7 @@ constexpr int effect_code(uint8_t effect, uint8_t param) {
 }
 
 struct ComposedSong {
-    Module module;
+    music::Module module;
     int bpm;                   // beats per minute of the song's main part
     std::string key;           // "C major"
     std::vector<int> effects;  // the effect codes this song uses in its patterns

@@ -5,6 +5,8 @@
 
 namespace issue::songs::synth {
 
+using music::Sample;
+
 namespace {
 
 constexpr double TWO_PI = 6.283185307179586;

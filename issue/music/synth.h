@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "issue/music/module.h"
+#include "music/module.h"
 
 namespace issue::songs::synth {
 
@@ -38,17 +38,17 @@ Wave periodic(int cycle_length, int cycles, const std::vector<Partial>& partials
 
 // A looping instrument: `attack` samples rising from silence, `decay` samples falling from
 // `peak` to 1, then the loop, which the player repeats for as long as the note lasts.
-Sample looped(const std::string& name, const Wave& loop, int attack, int decay, double peak,
-              double level, uint8_t volume);
+music::Sample looped(const std::string& name, const Wave& loop, int attack, int decay, double peak,
+                     double level, uint8_t volume);
 
 // A sample that plays `w` and then repeats its part from loop_start to its end, for sounds
 // that are not periodic (noise): the last `blend` samples fade into the ones just before the
 // loop start, so the repeat joins smoothly.
-Sample crossfaded(const std::string& name, Wave w, int loop_start, int blend, double level,
-                  uint8_t volume);
+music::Sample crossfaded(const std::string& name, Wave w, int loop_start, int blend, double level,
+                         uint8_t volume);
 
 // A sample played once: scaled to `level` of full scale, faded out over its last samples.
-Sample one_shot(const std::string& name, Wave w, double level, uint8_t volume);
+music::Sample one_shot(const std::string& name, Wave w, double level, uint8_t volume);
 
 // A pitched sound whose partials each die away at their own rate (a pluck, a piano, a slap):
 // `decay_samples[i]` is the time constant of partial i.

@@ -6,8 +6,8 @@
 
 #include "issue/build_error.h"
 #include "issue/issue_files.h"
-#include "issue/music/import.h"
 #include "issue/music/songs.h"
+#include "music/import.h"
 #include "tests/support/test_pc.h"
 
 namespace {
@@ -40,7 +40,7 @@ TEST(SongFile, AnAuthorsModuleReplacesItsSongOnly) {
     const auto file = issue::song_file(dir.path(), notes);
     const auto composed = issue::songs::compose_song_file();
     ASSERT_EQ(file.size(), composed.size());
-    const auto widened = issue::songs::import_module(module).module;
+    const auto widened = music::import_module(module).module;
     const uint32_t f2 = music::SONG_OFFSETS[1], f3 = music::SONG_OFFSETS[2];
     EXPECT_TRUE(std::equal(widened.begin(), widened.end(), file.begin() + f2));
     EXPECT_TRUE(std::all_of(file.begin() + f2 + widened.size(), file.begin() + f3,

@@ -18,6 +18,11 @@
 namespace issue::songs {
 namespace {
 
+using music::Cell;
+using music::ModuleFile;
+using music::Sample;
+using music::SlotRule;
+
 const std::vector<uint8_t>& song_file() {
     static const std::vector<uint8_t> file = compose_song_file();
     return file;
@@ -38,8 +43,8 @@ size_t room_of(int i) {
 }
 
 ModuleFile parsed(int i) {
-    return read_module_file(song_file().data() + music::SONG_OFFSETS[i], room_of(i),
-                            music::CHANNEL_COUNT, SlotRule::player);
+    return music::read_module_file(song_file().data() + music::SONG_OFFSETS[i], room_of(i),
+                                   music::CHANNEL_COUNT, SlotRule::player);
 }
 
 // The effect codes of the patterns the order list plays.
@@ -67,7 +72,7 @@ TEST(Songs, SitAtTheProgramsOffsetsWithinTheirRoom) {
         for (const auto& s : f.slots) sample_bytes += s.data.size();
         EXPECT_EQ(f.total_bytes,
                   music::MODULE_HEADER_BYTES + f.pattern_count * 2048u + sample_bytes);
-        EXPECT_EQ(f.total_bytes, write_module(songs()[i].module).size());
+        EXPECT_EQ(f.total_bytes, music::write_module(songs()[i].module).size());
         // Well inside the room before the next song, and nothing but zeros after it.
         if (i + 1 < music::SONG_COUNT) {
             EXPECT_LT(f.total_bytes, room_of(i) * 3 / 4);
@@ -101,7 +106,7 @@ TEST(Songs, KeepToWhatThePlayerTakes) {
                 for (int ch = 0; ch < music::CHANNEL_COUNT; ++ch) {
                     const Cell c = f.cell(p, row, ch);
                     if (c.period) {
-                        EXPECT_GE(note_of_period(c.period), 0) << p << " " << row;
+                        EXPECT_GE(music::note_of_period(c.period), 0) << p << " " << row;
                     }
                     if (c.sample) {
                         EXPECT_GT(f.slots[c.sample - 1].length_words, 2) << p << " " << row;
@@ -224,7 +229,7 @@ TEST(Songs, StandardPlayersOpenThemWithEightChannels) {
     test_support::TempDir dir;
     for (int i = 0; i < music::SONG_COUNT; ++i) {
         const auto path = dir.path() / ("song" + std::to_string(i + 1) + ".mod");
-        dir.write(path.filename().string(), write_module(songs()[i].module));
+        dir.write(path.filename().string(), music::write_module(songs()[i].module));
         const auto info = dir.path() / "info.txt";
         const std::string cmd =
             "/usr/bin/openmpt123 --info '" + path.string() + "' > '" + info.string() + "' 2>&1";

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "host/run.h"
-#include "tests/issue_music/four_channel.h"
+#include "tests/music/four_channel.h"
 #include "tests/support/test_pc.h"
 
 namespace {
@@ -59,7 +59,7 @@ TEST(Programs, AnswerHelpAndNameAnUnknownOption) {
 }
 
 // One pattern of 64 rows at speed 6, 50 ticks a second: 7.68 s.
-issue::songs::FourChannel one_pattern_song();
+music::FourChannel one_pattern_song();
 
 TEST(ModImport, AWriteThatFailsLeavesNoCutOffModule) {
     test_support::TempDir dir;
@@ -77,8 +77,8 @@ TEST(ModImport, AWriteThatFailsLeavesNoCutOffModule) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "wide.mod"));
 }
 
-issue::songs::FourChannel one_pattern_song() {
-    issue::songs::FourChannel m;
+music::FourChannel one_pattern_song() {
+    music::FourChannel m;
     m.sample(1, 200).loop_length = 100;
     m.at(0, 0, 0) = {1, 428, 0, 0};
     return m;

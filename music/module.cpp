@@ -1,10 +1,10 @@
-#include "issue/music/module.h"
+#include "music/module.h"
 
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
-namespace issue::songs {
+namespace music {
 
 namespace {
 
@@ -139,4 +139,4 @@ ModuleFile read_module_file(const uint8_t* bytes, size_t size, int channel_count
     return f;
 }
 
-}  // namespace issue::songs
+}  // namespace music

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "issue/music/module.h"
+#include "music/module.h"
 
-namespace issue::songs {
+namespace music {
 
 // A standard 4-channel module, byte by byte: every slot stores 2 x its length word.
 struct FourChannel {
@@ -61,4 +61,4 @@ struct FourChannel {
     }
 };
 
-}  // namespace issue::songs
+}  // namespace music

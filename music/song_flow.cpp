@@ -1,11 +1,11 @@
-#include "issue/music/song_flow.h"
+#include "music/song_flow.h"
 
 #include <algorithm>
 #include <array>
 #include <map>
 #include <utility>
 
-namespace issue::songs {
+namespace music {
 
 namespace {
 
@@ -112,4 +112,4 @@ SongFlow follow_song(const ModuleFile& f, int row_limit) {
     }
 }
 
-}  // namespace issue::songs
+}  // namespace music

@@ -1,4 +1,4 @@
-#include "issue/music/import.h"
+#include "music/import.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,10 +6,10 @@
 #include <optional>
 #include <stdexcept>
 
-#include "issue/music/module.h"
-#include "issue/music/song_flow.h"
+#include "music/module.h"
+#include "music/song_flow.h"
 
-namespace issue::songs {
+namespace music {
 
 namespace {
 
@@ -128,41 +128,15 @@ bool four_channel_signature(const std::string& sig) {
     return sig == "M.K." || sig == "M!K!" || sig == "4CHN" || sig == "FLT4";
 }
 
-ImportResult import_module(const std::vector<uint8_t>& in, size_t room) {
-    if (in.size() < music::MODULE_HEADER_BYTES)
-        throw ImportError("the file is too short to be a module");
-    const std::string sig(reinterpret_cast<const char*>(in.data() + music::SIGNATURE_AT), 4);
-    if (!four_channel_signature(sig))
-        throw ImportError("not a 4-channel module: its signature is '" + sig +
-                          "' (M.K., M!K!, 4CHN or FLT4 expected)");
-    ModuleFile f;
-    try {
-        f = read_module_file(in.data(), in.size(), 4, SlotRule::standard);
-    } catch (const std::runtime_error& e) {
-        throw ImportError(e.what());
-    }
-    if (f.song_length == 0 || f.song_length > music::ORDER_ENTRIES)
-        throw ImportError("the song length is " + std::to_string(f.song_length) +
-                          " (1..128 order positions)");
-    ImportResult result;
+namespace {
+
+// The header's fields and the samples, each checked and, where nothing is lost, converted.
+Module convert_header_and_samples(const ModuleFile& f, std::vector<std::string>& notes) {
     Module m;
     m.title = f.title;
     m.channel_count = music::CHANNEL_COUNT;
     m.restart_position = f.restart_position;
     m.orders.assign(f.orders.begin(), f.orders.begin() + f.song_length);
-    const int played = *std::max_element(m.orders.begin(), m.orders.end()) + 1;
-    if (played > MAX_IMPORT_PATTERNS)
-        throw ImportError("the song plays " + std::to_string(played) + " patterns (" +
-                          std::to_string(played * 2) +
-                          " KB as 8 channels); the player has room "
-                          "for " +
-                          std::to_string(MAX_IMPORT_PATTERNS) + " (" +
-                          std::to_string(MAX_IMPORT_PATTERNS * 2) + " KB)");
-    if (played < f.pattern_count)
-        result.notes.push_back("patterns " + std::to_string(played) + ".." +
-                               std::to_string(f.pattern_count - 1) +
-                               " are named only beyond the song's end and were left out");
-
     for (int i = 0; i < music::SAMPLE_SLOTS; ++i) {
         const auto& s = f.slots[i];
         Sample& d = m.samples[i];
@@ -178,8 +152,7 @@ ImportResult import_module(const std::vector<uint8_t>& in, size_t room) {
         d.volume = s.volume;
         if (s.volume > 64) {
             d.volume = 64;
-            result.notes.push_back(slot_name(i) + ": volume " + std::to_string(s.volume) +
-                                   " taken as 64");
+            notes.push_back(slot_name(i) + ": volume " + std::to_string(s.volume) + " taken as 64");
         }
         if (s.length_words == 1 || s.length_words == 2) {
             bool silent = std::all_of(s.data.begin(), s.data.end(), [](int8_t v) { return !v; });
@@ -187,8 +160,8 @@ ImportResult import_module(const std::vector<uint8_t>& in, size_t room) {
                 throw ImportError(slot_name(i) + " is only " + std::to_string(s.length_words) +
                                   " words long and not silent; the player cannot load samples "
                                   "of 1 or 2 words (make it at least 3 words long)");
-            result.notes.push_back(slot_name(i) + ": a silent sample of " +
-                                   std::to_string(s.length_words) + " words made empty");
+            notes.push_back(slot_name(i) + ": a silent sample of " +
+                            std::to_string(s.length_words) + " words made empty");
             continue;
         }
         d.data = s.data;
@@ -197,18 +170,29 @@ ImportResult import_module(const std::vector<uint8_t>& in, size_t room) {
         if (start + length > d.data.size()) {
             const auto size = static_cast<uint32_t>(d.data.size());
             const uint32_t clipped = start < size ? size - start : 0;
-            result.notes.push_back(slot_name(i) + ": its loop ends past the sample and was cut " +
-                                   "to " + std::to_string(clipped) + " bytes, as players do");
+            notes.push_back(slot_name(i) + ": its loop ends past the sample and was cut " + "to " +
+                            std::to_string(clipped) + " bytes, as players do");
             length = clipped;
             if (length <= 2) start = length = 0;
         }
         d.loop_start = start;
         d.loop_length = length;
     }
+    return m;
+}
 
-    // The patterns as they are, widened to 8 channels, and what plays otherwise than in a tracker.
-    int off_table = 0, breaks_past_63 = 0, jumps_past_end = 0, delays = 0, loops = 0, offsets = 0;
+// What the song's cells use that the player does otherwise than a tracker, counted while the
+// patterns are widened.
+struct CellCounts {
+    int delays = 0, loops = 0, offsets = 0, jumps_past_end = 0;
     std::map<int, int> rounded_tempos;  // tempo parameter -> cells
+};
+
+// The patterns as they are, widened to 8 channels, and what plays otherwise than in a tracker.
+CellCounts widen_patterns(const ModuleFile& f, int played, Module& m,
+                          std::vector<std::string>& notes) {
+    CellCounts counts;
+    int off_table = 0, breaks_past_63 = 0;
     for (int p = 0; p < played; ++p) {
         Pattern wide(music::CHANNEL_COUNT);
         for (int row = 0; row < music::ROWS_PER_PATTERN; ++row)
@@ -219,32 +203,39 @@ ImportResult import_module(const std::vector<uint8_t>& in, size_t room) {
                 if (c.sample > music::SAMPLE_SLOTS)
                     throw ImportError(where + " names sample " + std::to_string(c.sample) +
                                       " (1..31)");
-                const music::PeriodRow& notes = music::PERIOD_TABLE[0];
-                if (c.period && (c.period < notes.back() || c.period > notes.front()))
+                const music::PeriodRow& periods = music::PERIOD_TABLE[0];
+                if (c.period && (c.period < periods.back() || c.period > periods.front()))
                     throw ImportError(where + " has a note of period " + std::to_string(c.period) +
                                       ", outside C-1..B-3 (856..113) that the player plays");
                 if (c.period && note_of_period(c.period) < 0) ++off_table;
                 const int sub = c.param >> 4, y = c.param & 0x0F;
                 if (c.effect == 0xD && 10 * sub + y > 63) ++breaks_past_63, c.param = 0;
-                if (c.effect == 0xB && c.param >= f.song_length) ++jumps_past_end;
-                if (c.effect == 0xE && sub == 0xE && y) ++delays;
-                if (c.effect == 0xE && sub == 0x6 && y) ++loops;
-                if (c.effect == 0x9 && c.param) ++offsets;
-                if (c.effect == 0xF && c.param >= 32 && 2 * c.param % 5) ++rounded_tempos[c.param];
+                if (c.effect == 0xB && c.param >= f.song_length) ++counts.jumps_past_end;
+                if (c.effect == 0xE && sub == 0xE && y) ++counts.delays;
+                if (c.effect == 0xE && sub == 0x6 && y) ++counts.loops;
+                if (c.effect == 0x9 && c.param) ++counts.offsets;
+                if (c.effect == 0xF && c.param >= 32 && 2 * c.param % 5)
+                    ++counts.rounded_tempos[c.param];
                 wide.at(row, ch) = c;
             }
         m.patterns.push_back(std::move(wide));
     }
     if (off_table)
-        result.notes.push_back(count_of(off_table, "note") +
-                               " with periods between the table's: the player plays each as the "
-                               "nearest note below it");
+        notes.push_back(count_of(off_table, "note") +
+                        " with periods between the table's: the player plays each as the nearest "
+                        "note below it");
     if (breaks_past_63)
-        result.notes.push_back(count_of(breaks_past_63, "pattern break") +
-                               " to rows past 63 made breaks to row 0, as trackers play them");
+        notes.push_back(count_of(breaks_past_63, "pattern break") +
+                        " to rows past 63 made breaks to row 0, as trackers play them");
+    return counts;
+}
 
-    // Pattern delays and loops, which the player does not do, written out as the rows they play.
-    const SongFlow flow = follow_song(f, FLOW_ROW_LIMIT);
+// Pattern delays and loops, which the player does not do, written out as the rows they play
+// where the song has room for them; what the song's order of play leaves out. Whether the
+// delays and loops were written out.
+bool write_out_delays_and_loops(const ModuleFile& f, const SongFlow& flow, const CellCounts& counts,
+                                size_t room, Module& m, std::vector<std::string>& notes) {
+    const int delays = counts.delays, loops = counts.loops;
     bool written_out = false;
     if (delays || loops) {
         const std::string what = delays && loops ? count_of(delays, "pattern delay") + " and " +
@@ -263,7 +254,7 @@ ImportResult import_module(const std::vector<uint8_t>& in, size_t room) {
             m.orders = layout->orders;
             m.restart_position = layout->restart_position;
             written_out = true;
-            result.notes.push_back(
+            notes.push_back(
                 what +
                 (one ? " written out as the rows it plays" : " written out as the rows they play") +
                 ": the song has " + std::to_string(m.patterns.size()) + " patterns in " +
@@ -283,19 +274,19 @@ ImportResult import_module(const std::vector<uint8_t>& in, size_t room) {
                           ")"
                     : std::to_string(bytes) + " bytes, more than the song's room of " +
                           std::to_string(room);
-            result.notes.push_back(
-                what +
-                (one ? " left as it is, as written out it would take "
-                     : " left as they are, as written out they would take ") +
-                need + (one ? "; the player ignores it, " : "; the player ignores them, ") +
-                "so the song runs ahead of its author's timing");
+            notes.push_back(what +
+                            (one ? " left as it is, as written out it would take "
+                                 : " left as they are, as written out they would take ") +
+                            need +
+                            (one ? "; the player ignores it, " : "; the player ignores them, ") +
+                            "so the song runs ahead of its author's timing");
         }
     }
-    if (jumps_past_end)
-        result.notes.push_back(count_of(jumps_past_end, "position jump") +
-                               " past the song's end (" + std::to_string(f.song_length) +
-                               " order positions); the magazine goes on from " + "position " +
-                               std::to_string(flow.restart) + " there, as after the last position");
+    if (counts.jumps_past_end)
+        notes.push_back(count_of(counts.jumps_past_end, "position jump") +
+                        " past the song's end (" + std::to_string(f.song_length) +
+                        " order positions); the magazine goes on from " + "position " +
+                        std::to_string(flow.restart) + " there, as after the last position");
     std::vector<int> unreached;
     for (int pos = 0; pos < f.song_length; ++pos)
         if (!flow.reached[pos]) unreached.push_back(pos);
@@ -304,27 +295,31 @@ ImportResult import_module(const std::vector<uint8_t>& in, size_t room) {
         for (int pos = 0; pos < f.song_length; ++pos)
             if (flow.reached[pos]) reached.push_back(pos);
         const int again = flow.visits[flow.visits.back().next].position;
-        result.notes.push_back(
+        notes.push_back(
             "order " + positions_text(unreached) + (unreached.size() == 1 ? " is" : " are") +
             " never reached from the start (in a " +
             "tracker, a sub-song of their own): the magazine plays " + positions_text(reached) +
             " and then again from position " + std::to_string(again));
     }
+    return written_out;
+}
 
-    // What the player does nothing for, one note per effect.
+// What the player does nothing for, one note per effect; or that the song plays fully.
+void note_unplayed_effects(const ModuleFile& f, int played, const CellCounts& counts,
+                           bool written_out, std::vector<std::string>& notes) {
     std::map<std::string, int> unplayed;
     for (int p = 0; p < played; ++p)
         for (int row = 0; row < music::ROWS_PER_PATTERN; ++row)
             for (int ch = 0; ch < 4; ++ch) {
                 const Cell c = f.cell(p, row, ch);
                 if (const char* name = unplayed_effect(c)) ++unplayed[name];
-                else if (c.effect == 0x9 && c.param == 0 && offsets)
+                else if (c.effect == 0x9 && c.param == 0 && counts.offsets)
                     ++unplayed["900 (offset again)"];
             }
     for (const auto& [name, count] : unplayed)
-        result.notes.push_back("effect " + name + " appears in " + count_of(count, "cell") +
-                               "; the player does nothing for it");
-    for (const auto& [tempo, count] : rounded_tempos) {
+        notes.push_back("effect " + name + " appears in " + count_of(count, "cell") +
+                        "; the player does nothing for it");
+    for (const auto& [tempo, count] : counts.rounded_tempos) {
         const int bpm = tempo, ticks = 2 * bpm / 5;
         char text[160];
         std::snprintf(text, sizeof text,
@@ -332,10 +327,48 @@ ImportResult import_module(const std::vector<uint8_t>& in, size_t room) {
                       "for it instead of %.1f, %.1f%% slower",
                       tempo, bpm, count_of(count, "cell").c_str(), ticks, bpm / 2.5,
                       100.0 * (1 - ticks / (bpm / 2.5)));
-        result.notes.push_back(text);
+        notes.push_back(text);
     }
-    if (unplayed.empty() && rounded_tempos.empty() && ((!delays && !loops) || written_out))
-        result.notes.push_back("the song plays fully: the player does every effect it uses");
+    if (unplayed.empty() && counts.rounded_tempos.empty() &&
+        ((!counts.delays && !counts.loops) || written_out))
+        notes.push_back("the song plays fully: the player does every effect it uses");
+}
+
+}  // namespace
+
+ImportResult import_module(const std::vector<uint8_t>& in, size_t room) {
+    if (in.size() < music::MODULE_HEADER_BYTES)
+        throw ImportError("the file is too short to be a module");
+    const std::string sig(reinterpret_cast<const char*>(in.data() + music::SIGNATURE_AT), 4);
+    if (!four_channel_signature(sig))
+        throw ImportError("not a 4-channel module: its signature is '" + sig +
+                          "' (M.K., M!K!, 4CHN or FLT4 expected)");
+    ModuleFile f;
+    try {
+        f = read_module_file(in.data(), in.size(), 4, SlotRule::standard);
+    } catch (const std::runtime_error& e) {
+        throw ImportError(e.what());
+    }
+    if (f.song_length == 0 || f.song_length > music::ORDER_ENTRIES)
+        throw ImportError("the song length is " + std::to_string(f.song_length) +
+                          " (1..128 order positions)");
+    const int played = *std::max_element(f.orders.begin(), f.orders.begin() + f.song_length) + 1;
+    if (played > MAX_IMPORT_PATTERNS)
+        throw ImportError("the song plays " + std::to_string(played) + " patterns (" +
+                          std::to_string(played * 2) +
+                          " KB as 8 channels); the player has room for " +
+                          std::to_string(MAX_IMPORT_PATTERNS) + " (" +
+                          std::to_string(MAX_IMPORT_PATTERNS * 2) + " KB)");
+    ImportResult result;
+    if (played < f.pattern_count)
+        result.notes.push_back("patterns " + std::to_string(played) + ".." +
+                               std::to_string(f.pattern_count - 1) +
+                               " are named only beyond the song's end and were left out");
+    Module m = convert_header_and_samples(f, result.notes);
+    const CellCounts counts = widen_patterns(f, played, m, result.notes);
+    const bool written_out = write_out_delays_and_loops(f, follow_song(f, FLOW_ROW_LIMIT), counts,
+                                                        room, m, result.notes);
+    note_unplayed_effects(f, played, counts, written_out, result.notes);
     try {
         result.module = write_module(m);
     } catch (const std::invalid_argument& e) {
@@ -344,4 +377,4 @@ ImportResult import_module(const std::vector<uint8_t>& in, size_t room) {
     return result;
 }
 
-}  // namespace issue::songs
+}  // namespace music

@@ -4,16 +4,16 @@
 #include <cstring>
 #include <functional>
 
-#include "issue/music/import.h"
-#include "issue/music/module.h"
-#include "issue/music/song_flow.h"
 #include "music/engine.h"
+#include "music/import.h"
+#include "music/module.h"
 #include "music/offline_song.h"
 #include "music/player.h"
-#include "tests/issue_music/four_channel.h"
+#include "music/song_flow.h"
+#include "tests/music/four_channel.h"
 #include "tests/support/test_pc.h"
 
-namespace issue::songs {
+namespace music {
 namespace {
 
 FourChannel tune() {
@@ -469,4 +469,4 @@ TEST(Import, DamagedFilesAreRefusedOrImported) {
 }
 
 }  // namespace
-}  // namespace issue::songs
+}  // namespace music

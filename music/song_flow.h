@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "issue/music/module.h"
+#include "music/module.h"
 
-namespace issue::songs {
+namespace music {
 
 // One row's time as the tracker plays it: the pattern row, and for a pattern delay's repeats
 // (repeat 1..x) the row's time played again without its notes.
@@ -47,4 +47,4 @@ bool steers_the_song(const Cell& c);
 // retrigger) and the fine slides, which a tracker applies again on each repeat.
 bool repeats_in_delay(const Cell& c);
 
-}  // namespace issue::songs
+}  // namespace music

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace issue::songs {
+namespace music {
 
 // Pattern memory comes out of the conventional memory left beside the loader's staging buffer:
 // about 200 KB, 100 patterns.
@@ -33,4 +33,4 @@ bool four_channel_signature(const std::string& signature);
 // pattern delays and loops written out past it are left as they are.
 ImportResult import_module(const std::vector<uint8_t>& four_channel, size_t room = SIZE_MAX);
 
-}  // namespace issue::songs
+}  // namespace music

@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <numeric>
 
-#include "issue/music/import.h"
-#include "tests/issue_music/four_channel.h"
+#include "music/import.h"
+#include "tests/music/four_channel.h"
 #include "tests/support/test_pc.h"
 
-namespace issue::songs {
+namespace music {
 namespace {
 
 constexpr double TICK_SECONDS = 0.02;  // at the starting tempo of 125 BPM
@@ -233,4 +233,4 @@ TEST_F(AgainstTheTracker, ArpeggiosOnFinetunedSamples) {
 }
 
 }  // namespace
-}  // namespace issue::songs
+}  // namespace music

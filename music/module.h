@@ -1,6 +1,6 @@
-// Song modules as the issue's tools see them: cells, patterns, sample slots and the order list,
-// written to and read from the layout the player's loader reads (music/song_file.h), in 8
-// channels for the magazine or 4 for standard players.
+// Song modules field by field, as the importer and the issue's composer see them: cells, patterns,
+// sample slots and the order list, written to and read from the layout the player's loader reads
+// (music/song_file.h), in 8 channels for the magazine or 4 for standard players.
 #pragma once
 
 #include <array>
@@ -11,7 +11,7 @@
 #include "music/song_file.h"
 #include "music/tables.h"
 
-namespace issue::songs {
+namespace music {
 
 // The note index 0..35 of a finetune-0 period, or -1 when the period is none of them.
 int note_of_period(uint16_t period);
@@ -92,4 +92,4 @@ struct ModuleFile {
 
 ModuleFile read_module_file(const uint8_t* bytes, size_t size, int channel_count, SlotRule rule);
 
-}  // namespace issue::songs
+}  // namespace music
