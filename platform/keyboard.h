@@ -28,6 +28,7 @@ uint8_t keypad_digit(uint8_t make);
 struct KeyCode {
     uint8_t make;
     bool extended;
+    bool operator==(const KeyCode&) const = default;
 };
 
 // Key names of the scripts: esc, space, enter, backspace, tab, up, down, left, right, home,

@@ -13,12 +13,12 @@
 #include <cstring>
 #include <ctime>
 #include <iostream>
-#include <set>
 #include <thread>
 #include <vector>
 
 #include "host/audio_file.h"
 #include "host/frame_audio.h"
+#include "host/frontend.h"
 #include "host/new_file.h"
 #include "host/recorder.h"
 #include "host/screen.h"
@@ -30,8 +30,6 @@
 namespace host {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // The sound libraries below SDL print their own complaints while SDL probes for a device; the
 // user is told once, in our words, instead. Holds stderr on /dev/null while it lives.
@@ -60,7 +58,7 @@ private:
     int saved_ = -1;
 };
 
-class SdlHost : public platform::Host {
+class SdlHost : public platform::Host, private Frontend::Parts {
 public:
     SdlHost(std::string name, SDL_Window* window, SDL_Renderer* renderer,
             const WindowSettings& settings)
@@ -83,7 +81,7 @@ public:
 
     void start(platform::Pc& pc) override {
         pc_ = &pc;
-        next_frame_ = Clock::now();
+        frontend_.start();
         if (!sound_) return;
         SDL_AudioSpec want{}, have{};
         want.freq = platform::AUDIO_RATE;
@@ -104,13 +102,11 @@ public:
     }
 
     void retrace(platform::Pc& pc) override {
-        pump(pc, false);
-        release_buttons(pc);
-        pc.mouse_buttons(buttons_);
-        present(pc);
+        frontend_.take_input(pc);
+        frontend_.present(pc);
         if (audio_ == 0) advance_silent(pc);
         recorder_.write();
-        pace(pc);
+        frontend_.pace(pc);
     }
 
     void terminal(std::string_view text) override { std::cout << text << std::flush; }
@@ -118,16 +114,10 @@ public:
     void finish(platform::Pc& pc, int) override {
         close_audio();
         stop_recording();
-        // A text screen with something on it stays up, as it stayed on the PC's monitor, until a
-        // key is pressed or the window is closed.
-        if (quit_ || stop_signal() || !text_left_on_screen(pc)) return;
+        // The end screen stays up until a key is pressed or the window is closed.
+        if (quit_ || stop_signal()) return;
         try {
-            // The PC is stopped; the monitor's own frames keep the cursor blinking.
-            for (uint64_t frame = pc.frame_count();; ++frame) {
-                if (pump(pc, true)) return;
-                present(pc, frame);
-                SDL_Delay(1000 / 70);
-            }
+            frontend_.wait_at_end(pc);
         } catch (const platform::HostStop&) {
         }
     }
@@ -160,42 +150,30 @@ private:
         recorder_.add(silent_.samples().data(), silent_.frames());
     }
 
-    void pace(platform::Pc& pc) {
-        next_frame_ += std::chrono::microseconds(1000000 / pc.refresh_hz());
-        const auto now = Clock::now();
-        if (next_frame_ < now - std::chrono::milliseconds(100)) next_frame_ = now;  // fell behind
-        std::this_thread::sleep_until(next_frame_);
-    }
+    Nanoseconds now() override { return std::chrono::steady_clock::now().time_since_epoch(); }
+    void sleep(Nanoseconds time) override { std::this_thread::sleep_for(time); }
 
-    // Delivers the window's events. Returns true when a key was pressed (for finish).
-    bool pump(platform::Pc& pc, bool any_key_ends) {
+    // Gives the window's events to the front end.
+    void poll(platform::Pc& pc) override {
         end_run_on_stop_signal();
         SDL_Event e;
-        bool key_pressed = false;
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
                 case SDL_QUIT: quit_ = true; throw platform::HostStop{0, ""};
                 case SDL_KEYDOWN:
                 case SDL_KEYUP: {
-                    const bool down = e.type == SDL_KEYDOWN;
-                    const SDL_Keymod mod = static_cast<SDL_Keymod>(e.key.keysym.mod);
-                    const SDL_Scancode sc = e.key.keysym.scancode;
-                    // A host key is taken whole: it acts once however long it is held, and
-                    // neither its repeats nor its release reach the PC.
-                    if (down && taken_.count(sc)) break;
-                    if (down && host_key(pc, sc, mod)) {
-                        taken_.insert(sc);
-                        break;
-                    }
-                    if (!down && taken_.erase(sc)) break;
-                    if (any_key_ends && down) key_pressed = true;
-                    platform::KeyCode code = set1_code(sc);
-                    if (code.make != 0 && !any_key_ends) platform::send_key(pc, code, down);
+                    const Uint16 mod = e.key.keysym.mod;
+                    platform::Modifiers held;
+                    held.ctrl = (mod & KMOD_CTRL) != 0;
+                    held.alt = (mod & KMOD_ALT) != 0;
+                    if (const std::optional<HostAction> action = frontend_.input.key(
+                            pc, set1_code(e.key.keysym.scancode), e.type == SDL_KEYDOWN, held))
+                        act(pc, *action);
                     break;
                 }
                 case SDL_MOUSEMOTION:
                     // A mouse that is not captured is the desktop's: it drives nothing here.
-                    if (!any_key_ends && captured_) mouse_move(pc, e.motion.xrel, e.motion.yrel);
+                    if (captured_) mouse_move(pc, e.motion.xrel, e.motion.yrel);
                     break;
                 case SDL_MOUSEBUTTONDOWN:
                 case SDL_MOUSEBUTTONUP: {
@@ -207,19 +185,10 @@ private:
                     const int b = e.button.button == SDL_BUTTON_LEFT    ? 0
                                   : e.button.button == SDL_BUTTON_RIGHT ? 1
                                                                         : -1;
-                    if (b < 0) break;
-                    if (e.type == SDL_MOUSEBUTTONDOWN) {
-                        buttons_ |= static_cast<uint16_t>(1 << b);
-                        pressed_at_[b] = pc.frame_count();
-                        release_pending_[b] = false;
-                    } else {
-                        release_pending_[b] = true;
-                    }
-                    release_buttons(pc);
-                    if (!any_key_ends) pc.mouse_buttons(buttons_);
+                    if (b >= 0) frontend_.input.button(pc, b, e.type == SDL_MOUSEBUTTONDOWN);
                     break;
                 }
-                case SDL_WINDOWEVENT: repaint_ = true; break;
+                case SDL_WINDOWEVENT: frontend_.repaint(); break;
                 case SDL_AUDIODEVICEREMOVED:
                     if (audio_ != 0 && e.adevice.which == audio_ && !e.adevice.iscapture) {
                         std::cerr << name_ << ": the audio device is gone; running silent\n";
@@ -229,39 +198,21 @@ private:
                 default: break;
             }
         }
-        return key_pressed;
-    }
-
-    // A click is held for at least a few frames, so that a program that polls the mouse every
-    // other frame sees even the quickest click.
-    void release_buttons(platform::Pc& pc) {
-        for (int b = 0; b < 2; ++b) {
-            if (release_pending_[b] && pc.frame_count() >= pressed_at_[b] + MIN_CLICK_FRAMES) {
-                release_pending_[b] = false;
-                buttons_ &= static_cast<uint16_t>(~(1u << b));
-            }
-        }
     }
 
     void mouse_move(platform::Pc& pc, int dx, int dy) {
-        // Window pixels to mickeys of the emulated mouse at the picture's scale.
+        // Window pixels to pixels of the picture at its scale.
         int w = 0, h = 0;
         SDL_GetWindowSize(window_, &w, &h);
         const double scale = std::max(1.0, std::min(w / 640.0, h / 480.0));
-        frac_x_ += dx / scale;
-        frac_y_ += dy / scale * 2;  // the driver counts two mickeys per pixel down
-        const int mx = static_cast<int>(frac_x_), my = static_cast<int>(frac_y_);
-        frac_x_ -= mx;
-        frac_y_ -= my;
-        if (mx || my) pc.mouse_motion(mx, my);
+        frontend_.input.pointer_motion(pc, dx / scale, dy / scale);
     }
 
     void capture(bool on) {
         captured_ = on;
         SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
         // Buttons held when the mouse is let go are released, as the pointer leaves with them.
-        if (!on)
-            for (int b = 0; b < 2; ++b) release_pending_[b] = (buttons_ >> b) & 1;
+        if (!on) frontend_.input.release_buttons();
         show_title();
     }
 
@@ -275,50 +226,34 @@ private:
         SDL_SetWindowTitle(window_, title.c_str());
     }
 
-    void quieter(platform::Pc&) { change_volume(-VOLUME_STEP); }
-    void louder(platform::Pc&) { change_volume(VOLUME_STEP); }
     void change_volume(int step) {
         volume_ = std::clamp(volume_.load() + step, 0, 100);
         muted_ = false;
         show_title();
     }
-    void toggle_mute(platform::Pc&) {
+    void toggle_mute() {
         muted_ = !muted_;
         show_title();
     }
 
-    // The window's own keys: a modifier held (either of its two keys) and a key, and what it does.
-    struct HostKey {
-        Uint16 modifier;
-        SDL_Scancode key;
-        void (SdlHost::*action)(platform::Pc&);
-    };
-
-    // Acts on a host key; false when the key is the program's.
-    bool host_key(platform::Pc& pc, SDL_Scancode sc, SDL_Keymod mod) {
-        static constexpr HostKey HOST_KEYS[] = {
-            {KMOD_ALT, SDL_SCANCODE_RETURN, &SdlHost::toggle_fullscreen},
-            {KMOD_ALT, SDL_SCANCODE_KP_ENTER, &SdlHost::toggle_fullscreen},
-            {KMOD_CTRL, SDL_SCANCODE_F5, &SdlHost::screenshot},
-            {KMOD_CTRL, SDL_SCANCODE_F6, &SdlHost::toggle_recording},
-            {KMOD_CTRL, SDL_SCANCODE_F10, &SdlHost::release_mouse},
-            {KMOD_CTRL, SDL_SCANCODE_F9, &SdlHost::toggle_mute},
-            {KMOD_CTRL, SDL_SCANCODE_F11, &SdlHost::quieter},
-            {KMOD_CTRL, SDL_SCANCODE_F12, &SdlHost::louder},
-        };
-        for (const HostKey& k : HOST_KEYS) {
-            if ((mod & k.modifier) && sc == k.key) {
-                (this->*k.action)(pc);
-                return true;
-            }
+    void act(platform::Pc& pc, HostAction action) {
+        switch (action) {
+            case HostAction::fullscreen: toggle_fullscreen(); break;
+            case HostAction::screenshot: screenshot(pc); break;
+            case HostAction::record: toggle_recording(); break;
+            case HostAction::release_mouse:
+                if (!fullscreen_) capture(false);
+                break;
+            case HostAction::mute: toggle_mute(); break;
+            case HostAction::quieter: change_volume(-VOLUME_STEP); break;
+            case HostAction::louder: change_volume(VOLUME_STEP); break;
         }
-        return false;
     }
 
-    void toggle_fullscreen(platform::Pc&) {
+    void toggle_fullscreen() {
         fullscreen_ = !fullscreen_;
         SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-        repaint_ = true;
+        frontend_.repaint();
         capture(fullscreen_);
     }
 
@@ -340,13 +275,9 @@ private:
         }
     }
 
-    void toggle_recording(platform::Pc&) {
+    void toggle_recording() {
         if (recorder_.recording()) stop_recording();
         else start_recording();
-    }
-
-    void release_mouse(platform::Pc&) {
-        if (!fullscreen_) capture(false);
     }
 
     // The name of a screenshot or recording made now, without its extension.
@@ -379,25 +310,17 @@ private:
         std::cerr << name_ << ": recording stopped\n";
     }
 
-    void present(platform::Pc& pc) { present(pc, pc.frame_count()); }
-
-    void present(platform::Pc& pc, uint64_t frame) {
-        // An unchanged screen is not drawn or sent again: an idle screen costs next to nothing.
-        screen_signature(pc, frame, state_);
-        if (!repaint_ && state_ == shown_) return;
-        repaint_ = false;
-        shown_.swap(state_);
-        render_screen(pc, image_, frame);
-        if (!texture_ || texture_w_ != image_.width || texture_h_ != image_.height) {
+    void show(const Image& image) override {
+        if (!texture_ || texture_w_ != image.width || texture_h_ != image.height) {
             if (texture_) SDL_DestroyTexture(texture_);
             texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24,
-                                         SDL_TEXTUREACCESS_STREAMING, image_.width, image_.height);
-            texture_w_ = image_.width;
-            texture_h_ = image_.height;
+                                         SDL_TEXTUREACCESS_STREAMING, image.width, image.height);
+            texture_w_ = image.width;
+            texture_h_ = image.height;
         }
-        rgb_.resize(3 * image_.pixels.size());
-        converter_.convert(image_, rgb_.data());
-        SDL_UpdateTexture(texture_, nullptr, rgb_.data(), image_.width * 3);
+        rgb_.resize(3 * image.pixels.size());
+        converter_.convert(image, rgb_.data());
+        SDL_UpdateTexture(texture_, nullptr, rgb_.data(), image.width * 3);
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(renderer_, &w, &h);
         const Placement place = place_picture(w, h);
@@ -414,26 +337,18 @@ private:
     bool sound_;
     SDL_Texture* texture_ = nullptr;
     int texture_w_ = 0, texture_h_ = 0;
-    Image image_;
     RgbConverter converter_;
     std::vector<uint8_t> rgb_;
     platform::Pc* pc_ = nullptr;
     SDL_AudioDeviceID audio_ = 0;
     int audio_frames_;  // the device's buffer
-    Clock::time_point next_frame_;
     FrameAudio silent_;
-    bool fullscreen_ = false, captured_ = false, quit_ = false, repaint_ = true;
+    bool fullscreen_ = false, captured_ = false, quit_ = false;
     static constexpr int VOLUME_STEP = 10;
     std::atomic<int> volume_;  // read by the audio thread
     std::atomic<bool> muted_ = false;
-    std::vector<uint8_t> shown_, state_;  // what the picture last presented was made of
-    std::set<SDL_Scancode> taken_;        // host keys held down
-    static constexpr uint64_t MIN_CLICK_FRAMES = 4;
-    uint16_t buttons_ = 0;
-    uint64_t pressed_at_[2] = {0, 0};
-    bool release_pending_[2] = {false, false};
-    double frac_x_ = 0, frac_y_ = 0;
     Recorder recorder_;  // Ctrl+F6
+    Frontend frontend_{*this, WINDOW_KEYS};
 };
 
 }  // namespace

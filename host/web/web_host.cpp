@@ -2,7 +2,6 @@
 
 #include <emscripten.h>
 
-#include <algorithm>
 #include <cstring>
 #include <iostream>
 
@@ -33,7 +32,6 @@ enum InputKind : int32_t {
     MOTION = 2,  // mickeys right, mickeys down
     BUTTON = 3,  // button 0 left / 1 right, 1 down / 0 up
     SHOT = 4,    // the screenshot key or button
-    TAP = 5,     // set-1 make code, released a few frames later (a key the browser kept)
 };
 
 // The canvas's bytes: red, green, blue and an opaque alpha of each pixel's colour.
@@ -52,27 +50,21 @@ WebHost::WebHost(std::optional<std::vector<ScriptCommand>> script) {
     if (script) script_.emplace(std::move(*script), &WebHost::shot);
 }
 
-void WebHost::start(platform::Pc&) { next_frame_ms_ = emscripten_get_now(); }
+void WebHost::start(platform::Pc&) { frontend_.start(); }
 
 void WebHost::retrace(platform::Pc& pc) {
     // A script's input alone reaches the PC until it has run out; the page's input after that.
     const bool scripted = script_ && !script_->done();
     advance_time(pc, scripted);
-    deliver_input(pc, !scripted);
+    frontend_.input.deliver(!scripted);
+    frontend_.take_input(pc);
     if (scripted) script_->retrace(pc);
-    present(pc, pc.frame_count());
-    pace(pc);
+    frontend_.present(pc);
+    frontend_.pace(pc);
 }
 
 void WebHost::finish(platform::Pc& pc, int exit_code) {
-    // A text screen with something on it stays up, as it stayed on the PC's monitor, until a key
-    // is pressed; the monitor's own frames keep the cursor blinking.
-    if (text_left_on_screen(pc)) {
-        for (uint64_t frame = pc.frame_count(); !deliver_input(pc, false); ++frame) {
-            present(pc, frame);
-            emscripten_sleep(1000 / 70);
-        }
-    }
+    frontend_.wait_at_end(pc);  // the end screen stays up until a key is pressed
     page_ended(exit_code);
 }
 
@@ -92,63 +84,22 @@ void WebHost::shot(platform::Pc& pc, const std::string& name) {
     write_png(name + ".png", image);
 }
 
-bool WebHost::deliver_input(platform::Pc& pc, bool to_program) {
+void WebHost::poll(platform::Pc& pc) {
+    Input& input = frontend_.input;
     int32_t events[3 * 64];
-    bool key_down = false;
-    // A tap is let go once the program has had frames enough to see it.
-    if (tap_ && pc.frame_count() >= tap_at_ + TAP_FRAMES) {
-        if (to_program)
-            platform::send_key(pc, {static_cast<uint8_t>(tap_ & 0xFF), (tap_ & 0x100) != 0}, false);
-        tap_ = 0;
-    }
     for (int n; (n = page_take_input(events, 64, static_cast<double>(pc.frame_count()))) > 0;) {
         for (int i = 0; i < n; ++i) {
             const int32_t* e = events + 3 * i;
+            const platform::KeyCode key = {static_cast<uint8_t>(e[1] & 0xFF), (e[1] & 0x100) != 0};
             switch (e[0]) {
-                case KEY:
-                    if (e[2]) key_down = true;
-                    if (to_program && (e[1] & 0xFF))  // 0: a key the PC's keyboard lacks
-                        platform::send_key(pc,
-                                           {static_cast<uint8_t>(e[1] & 0xFF), (e[1] & 0x100) != 0},
-                                           e[2] != 0);
-                    break;
-                case MOTION:
-                    if (to_program) pc.mouse_motion(e[1], e[2]);
-                    break;
-                case BUTTON: {
-                    if (!to_program) break;
-                    const int b = e[1] & 1;
-                    if (e[2]) {
-                        buttons_ |= static_cast<uint16_t>(1 << b);
-                        pressed_at_[b] = pc.frame_count();
-                        release_pending_[b] = false;
-                    } else {
-                        release_pending_[b] = true;
-                    }
-                    break;
-                }
-                case TAP:
-                    if (!to_program || tap_) break;
-                    platform::send_key(pc, {static_cast<uint8_t>(e[1] & 0xFF), (e[1] & 0x100) != 0},
-                                       true);
-                    tap_ = e[1];
-                    tap_at_ = pc.frame_count();
-                    break;
+                case KEY: input.key(pc, key, e[2] != 0); break;  // make 0: a key the PC lacks
+                case MOTION: input.mouse_motion(pc, e[1], e[2]); break;
+                case BUTTON: input.button(pc, e[1] & 1, e[2] != 0); break;
                 case SHOT: shot(pc, "korvane"); break;
                 default: break;
             }
         }
     }
-    // A click is held for at least a few frames, so that a program that polls the mouse every
-    // other frame sees even the quickest click.
-    for (int b = 0; b < 2; ++b) {
-        if (release_pending_[b] && pc.frame_count() >= pressed_at_[b] + MIN_CLICK_FRAMES) {
-            release_pending_[b] = false;
-            buttons_ &= static_cast<uint16_t>(~(1u << b));
-        }
-    }
-    if (to_program) pc.mouse_buttons(buttons_);
-    return key_down;
 }
 
 void WebHost::advance_time(platform::Pc& pc, bool scripted) {
@@ -165,22 +116,18 @@ void WebHost::advance_time(platform::Pc& pc, bool scripted) {
     page_audio_push(frame_audio_.samples().data(), static_cast<int>(frame_audio_.frames()));
 }
 
-void WebHost::present(platform::Pc& pc, uint64_t frame) {
-    // An unchanged screen is not drawn or sent again: an idle screen costs next to nothing.
-    screen_signature(pc, frame, state_);
-    if (state_ == shown_) return;
-    shown_.swap(state_);
-    render_screen(pc, image_, frame);
-    to_rgba(image_, rgba_);
-    page_present(rgba_.data(), image_.width, image_.height);
+void WebHost::show(const Image& picture) {
+    to_rgba(picture, rgba_);
+    page_present(rgba_.data(), picture.width, picture.height);
 }
 
-void WebHost::pace(platform::Pc& pc) {
-    next_frame_ms_ += 1000.0 / pc.refresh_hz();
-    const double now = emscripten_get_now();
-    if (next_frame_ms_ < now - 100) next_frame_ms_ = now;  // fell behind (a hidden page)
-    // Every retrace gives the page its turn: input, painting and the audio output run then.
-    emscripten_sleep(static_cast<unsigned>(std::max(0.0, next_frame_ms_ - now)));
+Nanoseconds WebHost::now() { return Nanoseconds(static_cast<int64_t>(emscripten_get_now() * 1e6)); }
+
+// Every retrace gives the page its turn, also when no time is left to wait: input, painting and
+// the audio output run then.
+void WebHost::sleep(Nanoseconds time) {
+    emscripten_sleep(
+        static_cast<unsigned>(std::chrono::duration_cast<std::chrono::milliseconds>(time).count()));
 }
 
 // The page asks how wide the picture is in its space of width x height device pixels (the

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "host/audio_file.h"
+#include "host/frontend.h"
 #include "host/headless/script.h"
 #include "host/new_file.h"
 #include "host/recorder.h"
@@ -197,10 +198,13 @@ TEST(WindowHost, HostKeysNeverReachTheProgram) {
     key(SDL_KEYUP, SDL_SCANCODE_F10, KMOD_LCTRL);
     pc.wait_retrace();
     EXPECT_EQ(0x1D, pc.read_scan_port());
-    // A key of the program still comes through with its release.
+    // A key of the program still comes through with its release (a quick tap's after the
+    // frames that let the program see it).
     key(SDL_KEYDOWN, SDL_SCANCODE_F10, KMOD_NONE);
     key(SDL_KEYUP, SDL_SCANCODE_F10, KMOD_NONE);
     pc.wait_retrace();
+    EXPECT_EQ(0x44, pc.read_scan_port());
+    for (uint64_t i = 0; i < host::MIN_KEY_FRAMES; ++i) pc.wait_retrace();
     EXPECT_EQ(0x44 | 0x80, pc.read_scan_port());
     // A host key held down acts once; the keyboard's repeats of it are taken too.
     const std::filesystem::path here = std::filesystem::current_path();

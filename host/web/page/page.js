@@ -13,7 +13,7 @@
   const statusLine = document.getElementById('status');
 
   // ---- input: three numbers an event, as the host reads them ----
-  const KEY = 1, MOTION = 2, BUTTON = 3, SHOT = 4, TAP = 5;
+  const KEY = 1, MOTION = 2, BUTTON = 3, SHOT = 4;
   const queue = [];
 
   // KeyboardEvent.code (where the key sits) to the PC's set-1 make code; 0x100 marks the keys
@@ -125,7 +125,7 @@
       wasCaptured = false;
       setTimeout(() => {
         if (document.hasFocus() && !document.hidden && performance.now() - lastEscape > 250) {
-          queue.push(TAP, SET1.Escape, 0);
+          queue.push(KEY, SET1.Escape, 1, KEY, SET1.Escape, 0);  // the host holds it long enough
         }
       }, 50);
     }
