@@ -1,5 +1,7 @@
 // One article as its author wrote it: a text file with a title line, pages separated by "@page"
-// lines, each source line one text row of 80 cells, with colour, symbol and picture markup.
+// lines, with colour, symbol and picture markup; laid by hand (each source line one text row of
+// 80 cells) or, after "@text", written as paragraphs that the builder wraps, hyphenates and
+// breaks into pages itself.
 #pragma once
 
 #include <array>
@@ -34,6 +36,7 @@ struct Page {
 struct ArticleSource {
     std::string title;  // as written; the menu shows it in capitals
     std::vector<Page> pages;
+    int filled_pages = 0;  // the pages the source fills; the rest are padding
 };
 
 // Glyph code of a plain source character (letters give the capitals at 97..122), or -1 when
@@ -45,8 +48,11 @@ int glyph_code_of(char ch);
 std::vector<uint8_t> glyph_codes(std::string_view text, const std::string& name, int line,
                                  int first_column);
 
-// Reads an article; name is used in messages ("name:line:column: ...").
-ArticleSource parse_article(std::string_view text, const std::string& name);
+// Reads an article; name is used in messages ("name:line:column: ..."). With a page count (the
+// article's fixed count in the directory) the pages are padded with empty ones up to it, and
+// text that does not fit in them is an error saying by how many rows and pages it is over;
+// without one the article has the pages it fills, at most 32.
+ArticleSource parse_article(std::string_view text, const std::string& name, int page_count = 0);
 
 // True when the cell shows no ink whatever its colour (blank glyphs and picture codes).
 bool is_blank_code(uint8_t code);

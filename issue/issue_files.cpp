@@ -68,6 +68,7 @@ ArticleSource stand_in_article(int index) {
                 static_cast<uint8_t>(glyph_code_of(line[i]));
         a.pages.push_back(page);
     }
+    a.filled_pages = static_cast<int>(a.pages.size());
     return a;
 }
 
@@ -261,7 +262,14 @@ BuiltIssue build_issue(const IssueSources& sources) {
             issue.articles[index] = stand_in_article(index);
             name = "(stand-in for article " + std::to_string(index) + ")";
         } else {
-            issue.articles[index] = parse_article(read_text(file), name);
+            const int pages = reader::ARTICLE_DIRECTORY[index].page_count;
+            issue.articles[index] = parse_article(read_text(file), name, pages);
+            const int empty = pages - issue.articles[index].filled_pages;
+            if (empty > 0)
+                issue.warnings.push_back(name + ": article " + std::to_string(index) + " fills " +
+                                         std::to_string(pages - empty) + " of its " +
+                                         std::to_string(pages) + " pages; the last " +
+                                         std::to_string(empty) + " stay empty");
         }
         const std::vector<uint8_t> packed = pack_article(index, issue.articles[index], name);
         std::copy(packed.begin(), packed.end(),

@@ -16,6 +16,7 @@ run=(
   libpng-dev zlib1g-dev                       # screenshots, pictures, fonts
   libsndfile1-dev                             # WAV output
   console-setup-linux                         # the PC's 8x16 and 8x8 character sets
+  libhyphen-dev hyphen-en-us                  # the issue builder's English hyphenation
 )
 # The tests and benchmarks.
 tests=(

@@ -33,7 +33,7 @@ issue::ArticleSource article_source(int item) {
         std::ifstream in(e.path());
         std::stringstream text;
         text << in.rdbuf();
-        return issue::parse_article(text.str(), name);
+        return issue::parse_article(text.str(), name, reader::ARTICLE_DIRECTORY[item].page_count);
     }
     ADD_FAILURE() << "no source for item " << item;
     return {};
