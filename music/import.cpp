@@ -93,7 +93,7 @@ std::optional<Layout> write_out(const ModuleFile& f, const SongFlow& flow) {
             }
             for (int ch = 0; ch < 4; ++ch) {
                 const Cell c = f.cell(f.orders[visit.position], played.row, ch);
-                Cell& out = pages.back().at(at, ch);
+                Cell& out = pages.back().at(at, WIDENED_CHANNEL[ch]);
                 if (played.repeat == 0) out = c;
                 else if (repeats_in_delay(c)) out = {0, 0, c.effect, c.param};
                 if (steers_the_song(out)) out.effect = out.param = 0;
@@ -216,7 +216,7 @@ CellCounts widen_patterns(const ModuleFile& f, int played, Module& m,
                 if (c.effect == 0x9 && c.param) ++counts.offsets;
                 if (c.effect == 0xF && c.param >= 32 && 2 * c.param % 5)
                     ++counts.rounded_tempos[c.param];
-                wide.at(row, ch) = c;
+                wide.at(row, WIDENED_CHANNEL[ch]) = c;
             }
         m.patterns.push_back(std::move(wide));
     }

@@ -3,6 +3,7 @@
 // lost, converted.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -14,6 +15,11 @@ namespace music {
 // Pattern memory comes out of the conventional memory left beside the loader's staging buffer:
 // about 200 KB, 100 patterns.
 constexpr int MAX_IMPORT_PATTERNS = 100;
+
+// The magazine's channel for each of a 4-channel module's channels. Trackers play channels 0
+// and 3 on the left, 1 and 2 on the right; the magazine pans its channels 0 and 1 left, 2 and 3
+// right. The control channel of written-out delays and loops is 4.
+constexpr std::array<int, 4> WIDENED_CHANNEL{0, 2, 3, 1};
 
 struct ImportError : std::runtime_error {
     using std::runtime_error::runtime_error;

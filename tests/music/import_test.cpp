@@ -37,6 +37,11 @@ FourChannel tune() {
     return m;
 }
 
+bool has_note(const ImportResult& r, const std::string& text) {
+    return std::any_of(r.notes.begin(), r.notes.end(),
+                       [&](const std::string& n) { return n.find(text) != std::string::npos; });
+}
+
 TEST(Import, WidensEveryRowToEightChannelsKeepingItsCells) {
     const FourChannel in = tune();
     const ImportResult r = import_module(in.bytes());
@@ -49,12 +54,49 @@ TEST(Import, WidensEveryRowToEightChannelsKeepingItsCells) {
     EXPECT_EQ(r.module.size(), out.total_bytes);
     for (int p = 0; p < 2; ++p)
         for (int row = 0; row < music::ROWS_PER_PATTERN; ++row)
-            for (int ch = 0; ch < music::CHANNEL_COUNT; ++ch)
-                EXPECT_EQ(ch < 4 ? in.patterns[p][row * 4 + ch] : Cell{}, out.cell(p, row, ch))
-                    << p << " " << row << " " << ch;
+            for (int ch = 0; ch < music::CHANNEL_COUNT; ++ch) {
+                const auto from = std::find(WIDENED_CHANNEL.begin(), WIDENED_CHANNEL.end(), ch);
+                const Cell want = from == WIDENED_CHANNEL.end()
+                                      ? Cell{}
+                                      : in.patterns[p][row * 4 + (from - WIDENED_CHANNEL.begin())];
+                EXPECT_EQ(want, out.cell(p, row, ch)) << p << " " << row << " " << ch;
+            }
     for (int s : {0, 1, 4}) EXPECT_EQ(in.slots[s].data, out.slots[s].data);
     EXPECT_EQ(100, out.slots[0].loop_start_words);
     EXPECT_EQ(200, out.slots[0].loop_length_words);
+}
+
+// One note on each of the module's channels in turn, 16 rows apart: each sounds on the side a
+// tracker plays its channel on (0 and 3 left, 1 and 2 right), whether the song is widened as it
+// is or written out for a pattern delay.
+TEST(Import, EachChannelsNoteSoundsOnItsTrackerSide) {
+    for (const bool written_out : {false, true}) {
+        FourChannel m;
+        m.sample(1, 1000);  // no loop: about an eighth of a second at C-2
+        for (int ch = 0; ch < 4; ++ch) m.at(0, 16 * ch, ch) = {1, 428, 0, 0};
+        if (written_out) m.at(0, 1, 0) = {0, 0, 0xE, 0xE1};  // row 1 twice
+        const ImportResult r = import_module(m.bytes());
+        ASSERT_EQ(written_out, has_note(r, "written out")) << r.notes[0];
+        music::OfflineSong song(std::filesystem::path{});
+        ASSERT_EQ(music::LOAD_OK, song.load(r.module));
+        song.start();
+        // A row is 0.12 s at the starting speed and tempo: a note starts every 1.92 s.
+        constexpr size_t NOTE_FRAMES = 16 * 6 * platform::AUDIO_RATE / 50;
+        std::vector<int16_t> sound(2 * 4 * NOTE_FRAMES);
+        song.render(sound.data(), 4 * NOTE_FRAMES);
+        for (int ch = 0; ch < 4; ++ch) {
+            double left = 0, right = 0;
+            for (size_t i = ch * NOTE_FRAMES; i < (ch + 1) * NOTE_FRAMES; ++i) {
+                left += double(sound[2 * i]) * sound[2 * i];
+                right += double(sound[2 * i + 1]) * sound[2 * i + 1];
+            }
+            ASSERT_GT(left + right, 0) << "channel " << ch;
+            const bool tracker_left = ch == 0 || ch == 3;
+            EXPECT_GT(tracker_left ? left : right, 1.5 * (tracker_left ? right : left))
+                << "channel " << ch << (written_out ? ", written out" : "") << ": left " << left
+                << ", right " << right;
+        }
+    }
 }
 
 TEST(Import, TheMagazineLoadsTheWidenedPatternsAsTheyAre) {
@@ -104,11 +146,6 @@ TEST(Import, LoopsPastTheSampleEndAreCutThere) {
     EXPECT_EQ(1, out.slots[5].loop_length_words);
     EXPECT_EQ("sample 1: its loop ends past the sample and was cut to 200 bytes, as players do",
               r.notes[0]);
-}
-
-bool has_note(const ImportResult& r, const std::string& text) {
-    return std::any_of(r.notes.begin(), r.notes.end(),
-                       [&](const std::string& n) { return n.find(text) != std::string::npos; });
 }
 
 // A song of two plain patterns with a note on every row, for the effects to go into.
@@ -170,7 +207,9 @@ TEST(Import, NamesEachEffectThePlayerCannotDoOnceWithItsCells) {
 // Plays an imported module's rows the way the importer's flow reads them, as the cells of
 // channels 0..3 with the cells that steer the song cleared: the 8-channel result has no delays
 // and loops left, so this is also the order the magazine's player plays it in.
-std::vector<std::vector<Cell>> rows_heard(const ModuleFile& f, int* loops_to) {
+// The module's channels 0..3 are those of `channels` in f.
+std::vector<std::vector<Cell>> rows_heard(const ModuleFile& f, int* loops_to,
+                                          const std::array<int, 4>& channels = {0, 1, 2, 3}) {
     const SongFlow flow = follow_song(f, 10000);
     EXPECT_TRUE(flow.ended);
     std::vector<std::vector<Cell>> rows;
@@ -180,7 +219,7 @@ std::vector<std::vector<Cell>> rows_heard(const ModuleFile& f, int* loops_to) {
         for (const PlayedRow& played : v.rows) {
             std::vector<Cell> cells;
             for (int ch = 0; ch < 4; ++ch) {
-                Cell c = f.cell(f.orders[v.position], played.row, ch);
+                Cell c = f.cell(f.orders[v.position], played.row, channels[ch]);
                 if (played.repeat) c = repeats_in_delay(c) ? Cell{0, 0, c.effect, c.param} : Cell{};
                 if (steers_the_song(c)) c = {c.sample, c.period, 0, 0};
                 cells.push_back(c);
@@ -212,7 +251,7 @@ void expect_the_magazine_reads(const ImportResult& r, const std::vector<std::vec
         const uint8_t* row = player.song.patterns + player.player.row_offset - music::ROW_BYTES;
         std::vector<Cell> cells;
         for (int ch = 0; ch < 4; ++ch) {
-            Cell c = decode_cell(row + 4 * ch);
+            Cell c = decode_cell(row + 4 * WIDENED_CHANNEL[ch]);
             if (steers_the_song(c)) c = {c.sample, c.period, 0, 0};
             cells.push_back(c);
         }
@@ -239,16 +278,16 @@ TEST(Import, WritesOutPatternDelaysAndLoopsInTheTrackersOrder) {
     EXPECT_TRUE(has_note(r, "plays fully"));
     const ModuleFile out = wide(r);
     // The delayed row: its notes once, then its volume slide alone.
-    EXPECT_EQ((Cell{0, 0, 0xA, 0x03}), out.cell(out.orders[0], 2, 1));
-    EXPECT_EQ(Cell{}, out.cell(out.orders[0], 2, 3));
-    EXPECT_EQ(Cell{}, out.cell(out.orders[0], 3, 0));
-    EXPECT_EQ(m.patterns[0][2 * 4], out.cell(out.orders[0], 4, 0));
+    EXPECT_EQ((Cell{0, 0, 0xA, 0x03}), out.cell(out.orders[0], 2, WIDENED_CHANNEL[1]));
+    EXPECT_EQ(Cell{}, out.cell(out.orders[0], 2, WIDENED_CHANNEL[3]));
+    EXPECT_EQ(Cell{}, out.cell(out.orders[0], 3, WIDENED_CHANNEL[0]));
+    EXPECT_EQ(m.patterns[0][2 * 4], out.cell(out.orders[0], 4, WIDENED_CHANNEL[0]));
     int loops_in = 0, loops_out = 0;
     const std::vector<uint8_t> in_bytes = m.bytes();
     const ModuleFile original =
         read_module_file(in_bytes.data(), in_bytes.size(), 4, SlotRule::standard);
     const auto expected = rows_heard(original, &loops_in);
-    const auto heard = rows_heard(out, &loops_out);
+    const auto heard = rows_heard(out, &loops_out, WIDENED_CHANNEL);
     // Position 0 plays rows 0..40 with 2 + 6 more, position 1 rows 16..30 with 1 more, then
     // position 2 as position 0, whose break past the end goes on at row 16 of position 0; from
     // there the song has been heard before.
@@ -301,9 +340,9 @@ TEST(Import, BreaksPastTheLastRowGoToRowZero) {
     const ImportResult r = import_module(m.bytes());
     EXPECT_TRUE(has_note(r, "2 pattern breaks to rows past 63 made breaks to row 0"));
     const ModuleFile out = wide(r);
-    EXPECT_EQ((Cell{0, 0, 0xD, 0x00}), out.cell(0, 10, 1));
-    EXPECT_EQ((Cell{0, 0, 0xD, 0x00}), out.cell(0, 11, 1));
-    EXPECT_EQ((Cell{0, 0, 0xD, 0x63}), out.cell(1, 12, 1));
+    EXPECT_EQ((Cell{0, 0, 0xD, 0x00}), out.cell(0, 10, WIDENED_CHANNEL[1]));
+    EXPECT_EQ((Cell{0, 0, 0xD, 0x00}), out.cell(0, 11, WIDENED_CHANNEL[1]));
+    EXPECT_EQ((Cell{0, 0, 0xD, 0x63}), out.cell(1, 12, WIDENED_CHANNEL[1]));
 }
 
 TEST(Import, KeepsDelaysAndLoopsThatDoNotFitAsTheyAre) {
