@@ -236,6 +236,22 @@ void render_screen(const platform::Pc& pc, Image& out, uint64_t frame) {
     }
 }
 
+PictureSize picture_size(const platform::Pc& pc) {
+    switch (pc.video_mode()) {
+        case platform::VideoMode::vga13: return {320, 200};
+        case platform::VideoMode::vesa101: return {640, 480};
+        case platform::VideoMode::text: break;
+    }
+    return {640, 400};
+}
+
+bool tap_picture(platform::Pc& pc, int x, int y, int width, int height) {
+    if (x < 0 || y < 0 || x >= width || y >= height) return false;
+    const PictureSize size = picture_size(pc);
+    return pc.tap(static_cast<uint16_t>(static_cast<int64_t>(x) * size.width / width),
+                  static_cast<uint16_t>(static_cast<int64_t>(y) * size.height / height));
+}
+
 void screen_signature(const platform::Pc& pc, uint64_t frame, std::vector<uint8_t>& out) {
     using platform::VideoMode;
     out.clear();

@@ -57,6 +57,17 @@ std::vector<uint8_t> to_rgb(const Image& image);
 // drawn again.
 void screen_signature(const platform::Pc& pc, uint64_t frame, std::vector<uint8_t>& out);
 
+// The picture's own size in the mode on display, as render_screen makes it.
+struct PictureSize {
+    int width, height;
+};
+PictureSize picture_size(const platform::Pc& pc);
+
+// A tap at (x, y) of the monitor's 4:3 picture shown width x height pixels large (the headless
+// script's 640x480, the picture's place in a window): taps the program's target under it, in
+// the pixels of the mode on display. False when the point is on no target or off the picture.
+bool tap_picture(platform::Pc& pc, int x, int y, int width, int height);
+
 // Where the picture goes in an output of width x height pixels: every mode fills a 4:3 area, as
 // on the PC's monitor, at a whole multiple of 640x480 where one fits, centred.
 struct Placement {

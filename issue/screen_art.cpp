@@ -11,9 +11,6 @@
 namespace issue {
 namespace {
 
-constexpr int ITEM_TOP = 150, ITEM_PITCH = 36, ITEM_HEIGHT = 32;
-constexpr int COLUMN_LEFT[2] = {16, 328}, COLUMN_WIDTH = 296;
-
 std::vector<uint8_t> entries_except(int first, int last) {
     std::vector<uint8_t> e;
     for (int i = 0; i < 256; ++i)
@@ -69,16 +66,6 @@ std::vector<uint8_t> codes_of(const std::string& s) {
     return c;
 }
 
-}  // namespace
-
-ItemBox menu_item_box(int item) {
-    const int column = item / 9, row = item % 9;
-    const int x0 = COLUMN_LEFT[column], y0 = ITEM_TOP + row * ITEM_PITCH;
-    return {x0, y0, x0 + COLUMN_WIDTH, y0 + ITEM_HEIGHT};
-}
-
-namespace {
-
 constexpr uint32_t SKY_TOP = 0x06041a, SKY_BOTTOM = 0x2a1650;
 
 }  // namespace
@@ -97,7 +84,7 @@ Indexed paint_menu_screen(const std::array<std::string, shell::MENU_ITEMS>& titl
     paint_title(c, 80, 2);
     c.rect(80, 130, 560, 131, rgb_hex(0xe0b040));
     for (int i = 0; i < shell::MENU_ITEMS; ++i) {  // the panels, dark glass with a lit top edge
-        const ItemBox b = menu_item_box(i);
+        const shell::ItemBox b = shell::menu_item_box(i);
         c.rect(b.x0 + 4, b.y0 + 4, b.x1 - 4, b.y1 - 4, rgb_hex(0x0a0820), 0.75f);
         c.rect(b.x0 + 4, b.y0 + 4, b.x1 - 4, b.y0 + 5, rgb_hex(0x8070c0), 0.6f);
         c.rect(b.x0 + 4, b.y1 - 5, b.x1 - 4, b.y1 - 4, rgb_hex(0x000000), 0.6f);
@@ -116,7 +103,7 @@ Indexed paint_menu_screen(const std::array<std::string, shell::MENU_ITEMS>& titl
     const std::string hint = "F1..F7: MUSIC    ESC: END";
     glyphs(img, codes_of(hint), 320 - 4 * static_cast<int>(hint.size()), 133, 1, gold);
     for (int i = 0; i < shell::MENU_ITEMS; ++i) {
-        const ItemBox b = menu_item_box(i);
+        const shell::ItemBox b = shell::menu_item_box(i);
         const uint8_t mark = static_cast<uint8_t>(shell::FIRST_ITEM_COLOUR + i);
         frame(img, b.x0, b.y0, b.x1, b.y1, 2, mark);  // lit only while the item is highlighted
         glyphs(img, {90}, b.x1 - 22, b.y0 + 8, 1, mark);
@@ -158,7 +145,6 @@ Indexed paint_reader_bar() {
         fill(img, x, 8, x + 14, 18, static_cast<uint8_t>(reader::FIRST_MARKER + m));
     }
     const uint8_t label = nearest(pal, bar_entries(), rgb_hex(0x041018));
-    const int left[3] = {64, 245, 426};
     const std::vector<uint8_t> names[3] = {
         [] {
             auto v = codes_of("  PREVIOUS");
@@ -173,8 +159,9 @@ Indexed paint_reader_bar() {
         codes_of("LEAVE"),
     };
     for (int b = 0; b < 3; ++b) {
-        const int x0 = left[b], x1 = x0 + 150, y0 = 32, y1 = 66;
-        frame(img, x0 - 5, y0 - 5, x1 + 5, y1 + 5, 3,
+        const int x0 = reader::BUTTON_LEFT[b], x1 = x0 + reader::BUTTON_WIDTH;
+        const int y0 = reader::BUTTON_TOP, y1 = reader::BUTTON_BOTTOM, out = reader::BUTTON_FRAME;
+        frame(img, x0 - out, y0 - out, x1 + out, y1 + out, 3,
               static_cast<uint8_t>(reader::FIRST_HIGHLIGHT_ENTRY + b));
         fill(img, x0, y0, x1, y1, static_cast<uint8_t>(reader::FIRST_BUTTON_ENTRY + b));
         fill(img, x0, y1 - 2, x1, y1, nearest(pal, bar_entries(), rgb_hex(0x102030)));

@@ -11,13 +11,6 @@
 
 namespace issue {
 
-struct ItemBox {
-    int x0, y0, x1, y1;  // the item's area on the menu picture, x1 and y1 excluded
-};
-
-// Where item i (0..17) stands: item i = 9 * column + row.
-ItemBox menu_item_box(int item);
-
 // The menu picture (640x480) for the 18 titles, and the reader bar (65536 bytes of 640-pixel
 // lines).
 Indexed paint_menu_screen(const std::array<std::string, shell::MENU_ITEMS>& titles);

@@ -18,6 +18,34 @@ struct PageLink {
     bool operator==(const PageLink&) const = default;
 };
 
+// What the screen offers to point at: an area of the screen, in the pixels of the mode on display
+// (640x480 in mode 101h, 640x400 in the text modes: a cell of the 80x50 mode is 8x8), and what a
+// click or a tap there does. The program publishes its targets through the PC; a host that
+// points (an uncaptured mouse, a touch screen) taps them, and the program then does what its
+// own input does there.
+enum class TargetRole : uint8_t {
+    go_on,     // what the screen waits for to go on (the intro's space bar)
+    open,      // an item that opens what it names (the menu's items)
+    previous,  // back a page
+    next,      // on a page
+    leave,     // back to where the screen was entered from
+    text,      // a text area: the cursor to the cell under the point
+};
+
+struct Target {
+    uint16_t x0, y0, x1, y1;  // x1 and y1 excluded
+    TargetRole role;
+    uint16_t number;  // which of the screen's targets: the menu's item, the vote form's box
+    bool contains(uint16_t x, uint16_t y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+    bool operator==(const Target&) const = default;
+};
+
+// A tap on a target, at a point inside it.
+struct Tap {
+    Target target;
+    uint16_t x, y;
+};
+
 class Host {
 public:
     virtual ~Host() = default;

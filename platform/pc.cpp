@@ -55,6 +55,7 @@ void Pc::reset() {
     keyboard_ = KeyboardController{};
     ems_.reset();
     mouse_ = MouseDriver(profile_.mouse);
+    targets_ = Targets{};
     bus_ = PortBus{};
     clock_.reset();
     install_drivers_and_card();
@@ -100,13 +101,21 @@ FarPointer Pc::get_interrupt_vector(uint8_t number) {
     return {BIOS_IRET_SEGMENT, 0xFF53};
 }
 
+// The monitor's frames go on while the BIOS waits (the text cursor keeps blinking).
+void Pc::idle_frame() {
+    ++frames_;
+    host_.idle(*this);
+}
+
 KeyPress Pc::read_key() {
-    // The monitor's frames go on while the BIOS waits (the text cursor keeps blinking).
-    while (keyboard_.buffered() == 0) {
-        ++frames_;
-        host_.idle(*this);
-    }
+    while (keyboard_.buffered() == 0) idle_frame();
     return keyboard_.take_key();
+}
+
+Pc::KeyOrTap Pc::read_key_or_tap() {
+    while (keyboard_.buffered() == 0 && !targets_.tapped()) idle_frame();
+    if (keyboard_.buffered() != 0) return {keyboard_.take_key(), std::nullopt};
+    return {std::nullopt, targets_.take()};
 }
 
 void Pc::wait_retrace() {

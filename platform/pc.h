@@ -25,6 +25,7 @@
 #include "platform/machine_profile.h"
 #include "platform/mouse.h"
 #include "platform/port_bus.h"
+#include "platform/targets.h"
 #include "platform/video.h"
 
 namespace platform {
@@ -102,7 +103,14 @@ public:
     void set_cursor_position(uint8_t row, uint8_t column) {
         video_.set_cursor_position(row, column);
     }
-    KeyPress read_key();                                        // waits for a key
+    KeyPress read_key();  // waits for a key
+    // Waits for a key or a tap on a target (see below), whichever comes first; a key already
+    // there is taken before a tap. Exactly one of the two is set.
+    struct KeyOrTap {
+        std::optional<KeyPress> key;
+        std::optional<Tap> tap;
+    };
+    KeyOrTap read_key_or_tap();
     uint8_t read_scan_port() { return keyboard_.scan_port(); }  // port 60h
     uint8_t* text_memory() { return video_.text(); }
     const uint8_t* text_memory() const { return video_.text(); }
@@ -166,6 +174,16 @@ public:
     void end_of_interrupt() { clock_.end_of_interrupt(); }
     void chain_timer_interrupt(InterruptVector previous) { clock_.chain_timer_interrupt(previous); }
 
+    // ---- what the screen offers to point at (platform/host.h) ----
+    // The program's targets on the screen it shows (none: an empty list), and the oldest tap on
+    // one of them not yet taken.
+    void publish_targets(std::span<const Target> targets) { targets_.publish(targets); }
+    std::optional<Tap> take_tap() { return targets_.take(); }
+    // For hosts: the targets, and a tap at (x, y) in the pixels of the mode on display (false
+    // when it hits no target, and then nothing happens).
+    std::span<const Target> targets() const { return targets_.all(); }
+    bool tap(uint16_t x, uint16_t y) { return targets_.tap(x, y); }
+
     // ---- links to pages ----
     // The page a link or the command line asked for: the program opens it once its start-up
     // checks have passed, instead of waiting at its intro. Set by the host before the run.
@@ -211,6 +229,7 @@ public:
 
 private:
     void install_drivers_and_card();
+    void idle_frame();
 
     Host& host_;
     bool terminal_line_open_ = false;
@@ -224,6 +243,7 @@ private:
     KeyboardController keyboard_;
     Ems ems_;
     MouseDriver mouse_;
+    Targets targets_;
     PortBus bus_;
     InterruptClock clock_;
     std::unique_ptr<Gf1> gf1_;

@@ -36,6 +36,13 @@ constexpr uint8_t FIRST_HIGHLIGHT_ENTRY = 253;  // highlight of buttons 0, 1, 2
 constexpr uint8_t PREVIOUS_BUTTON_ENTRY = FIRST_BUTTON_ENTRY + BUTTON_PREVIOUS;
 constexpr uint8_t NEXT_BUTTON_ENTRY = FIRST_BUTTON_ENTRY + BUTTON_NEXT;
 
+// Where the buttons stand, in the bar's own lines (its line 0 is the screen's line 401): faces of
+// BUTTON_WIDTH pixels from BUTTON_LEFT, lines BUTTON_TOP..BUTTON_BOTTOM - 1, each in a frame of
+// BUTTON_FRAME pixels drawn in its highlight entry. A click or a tap in the frame is the button's.
+constexpr int BAR_FIRST_LINE = BAR_START / display::LINE_BYTES;  // 401
+constexpr int BUTTON_LEFT[3] = {64, 245, 426};
+constexpr int BUTTON_WIDTH = 150, BUTTON_TOP = 32, BUTTON_BOTTOM = 66, BUTTON_FRAME = 5;
+
 constexpr Rgb BUTTON_IDLE_RGB = {20, 28, 28};
 constexpr Rgb BUTTON_FLASH_RGB = {38, 63, 51};
 constexpr Rgb BUTTON_HIGHLIGHT_RGB = {0, 30, 47};

@@ -1,6 +1,7 @@
 #include "reader/reader.h"
 
 #include <algorithm>
+#include <array>
 
 #include "display/palettes.h"
 #include "reader/article.h"
@@ -101,13 +102,34 @@ bool next_page(Visit& v) {
 
 enum class PollResult { turned, leave };
 
-// Polls once per frame until a page is turned or the reader is left.
+// The three buttons, each where its frame stands in the bar.
+void publish_buttons(platform::Pc& pc) {
+    constexpr platform::TargetRole ROLES[3] = {
+        platform::TargetRole::previous, platform::TargetRole::next, platform::TargetRole::leave};
+    std::array<platform::Target, 3> buttons;
+    for (uint16_t b = 0; b < 3; ++b) {
+        const int x0 = BUTTON_LEFT[b] - BUTTON_FRAME;
+        buttons[b] = {static_cast<uint16_t>(x0),
+                      static_cast<uint16_t>(BAR_FIRST_LINE + BUTTON_TOP - BUTTON_FRAME),
+                      static_cast<uint16_t>(x0 + BUTTON_WIDTH + 2 * BUTTON_FRAME),
+                      static_cast<uint16_t>(BAR_FIRST_LINE + BUTTON_BOTTOM + BUTTON_FRAME),
+                      ROLES[b],
+                      b};
+    }
+    pc.publish_targets(buttons);
+}
+
+// Polls once per frame until a page is turned or the reader is left. A tapped button: the
+// highlight goes there one button a poll, on the polls in which the mouse does not move, and the
+// poll after it is lit presses it as the left button would.
 PollResult poll(Visit& v) {
     platform::Pc& pc = v.pc;
     ReaderState& state = v.data.state;
+    std::optional<uint16_t> tapped;
     for (;;) {
         pc.wait_retrace();
         if (pc.read_scan_port() == ESC_PRESS_CODE) return PollResult::leave;
+        if (const auto tap = pc.take_tap()) tapped = tap->target.number;
         const platform::MouseState mouse = pc.mouse_get_state();
         if (state.saved_mouse_x > mouse.x) {
             state.saved_mouse_x = mouse.x;
@@ -115,7 +137,10 @@ PollResult poll(Visit& v) {
         } else if (state.saved_mouse_x < mouse.x) {
             state.saved_mouse_x = mouse.x;
             move_highlight(v, state.selected_button + 1);
-        } else if (mouse.buttons == 1) {
+        } else if (tapped && *tapped != state.selected_button) {
+            move_highlight(v, state.selected_button + (*tapped > state.selected_button ? 1 : -1));
+        } else if (tapped || mouse.buttons == 1) {
+            tapped.reset();
             switch (state.selected_button) {
                 case BUTTON_PREVIOUS:
                     if (previous_page(v)) return PollResult::turned;
@@ -137,6 +162,7 @@ void run_reader(platform::Pc& pc, display::Display& display, ReaderData& data,
                 display::EmsCache& cache, uint16_t item_index, uint16_t first_page) {
     Visit v{pc, display, data, item_index};
     ReaderState& state = data.state;
+    publish_buttons(pc);
 
     pc.wait_retrace();
     display.fade_to_black();

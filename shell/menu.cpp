@@ -1,3 +1,5 @@
+#include <array>
+
 #include "display/palettes.h"
 #include "music/player.h"
 #include "shell/shell.h"
@@ -10,10 +12,6 @@ constexpr uint8_t ESC_MAKE = 0x01;
 
 constexpr uint8_t F1_MAKE = 0x3B;  // F1..F7 are 3Bh..41h, the keys of the songs in order
 
-}  // namespace
-
-namespace {
-
 // Mode 101h with the DAC black: the WorkPalette is black at every caller.
 void set_menu_mode(Magazine& mag) {
     platform::Pc& pc = mag.pc;
@@ -21,6 +19,45 @@ void set_menu_mode(Magazine& mag) {
     mag.display.upload_palette(256);
     for (int i = 0; i < 50; ++i) pc.wait_retrace();
     pc.crtc_write(0x09, 0x00);
+}
+
+// The 18 items, each where its frame stands on the menu picture.
+void publish_items(platform::Pc& pc) {
+    std::array<platform::Target, MENU_ITEMS> items;
+    for (int i = 0; i < MENU_ITEMS; ++i) {
+        const ItemBox b = menu_item_box(i);
+        items[i] = {static_cast<uint16_t>(b.x0), static_cast<uint16_t>(b.y0),
+                    static_cast<uint16_t>(b.x1), static_cast<uint16_t>(b.y1),
+                    platform::TargetRole::open,  static_cast<uint16_t>(i)};
+    }
+    pc.publish_targets(items);
+}
+
+// The highlight one step on (9: a column right, 1: a row down), as a movement of the mouse
+// moves it; a step out of the 18 items is refused.
+void move_highlight(platform::Pc& pc, MenuState& m, int step) {
+    const int candidate = m.highlight_colour + step;
+    if (candidate < FIRST_ITEM_COLOUR || candidate > LAST_ITEM_COLOUR) return;
+    m.next_colour = static_cast<uint8_t>(candidate);
+    m.item_index = static_cast<uint16_t>(m.item_index + step);
+    pc.dac_write(m.highlight_colour, 0, 0, 0);
+    m.highlight_colour = m.next_colour;
+    pc.dac_write(m.highlight_colour, HIGHLIGHT_RGB[0], HIGHLIGHT_RGB[1], HIGHLIGHT_RGB[2]);
+}
+
+// The step that takes the highlight toward item `to`: the column first, as the mouse's x is
+// taken before its y.
+int step_toward(const MenuState& m, uint16_t to) {
+    const int from = m.item_index;
+    if (from / 9 != to / 9) return to / 9 > from / 9 ? 9 : -9;
+    return to > from ? 1 : -1;
+}
+
+// What the lit item opens.
+Screen open_highlighted(const MenuState& m) {
+    if (m.highlight_colour == MENU_EXIT_COLOUR) return Screen::shut_down;
+    if (m.highlight_colour == MENU_VOTE_COLOUR) return Screen::vote_editor;
+    return Screen::reader;
 }
 
 }  // namespace
@@ -49,10 +86,14 @@ Screen open_link(Magazine& mag, platform::PageLink link) {
 Screen show_menu(Magazine& mag) {
     platform::Pc& pc = mag.pc;
     MenuState& m = mag.menu;
+    publish_items(pc);
     display::copy_menu_screen(mag.display, mag.cache);
     mag.display.fade_to_palette(display::MENU_PALETTE);
     pc.mouse_set_position(m.saved_mouse_x, m.saved_mouse_y);
     pc.dac_write(m.highlight_colour, HIGHLIGHT_RGB[0], HIGHLIGHT_RGB[1], HIGHLIGHT_RGB[2]);
+    // A tapped item: the highlight goes there one move a pass, on the passes in which the mouse
+    // does not move, and the item opens on the pass after it is lit, as a click would open it.
+    std::optional<uint16_t> tapped;
     for (;;) {
         pc.wait_retrace();
         const uint8_t code = pc.read_scan_port();
@@ -60,12 +101,15 @@ Screen show_menu(Magazine& mag) {
         if (code >= F1_MAKE && code < F1_MAKE + music::SONG_OFFSETS.size() && mag.music.available)
             music::switch_song(mag.music, music::SONG_OFFSETS[code - F1_MAKE]);
         pc.wait_retrace();
+        if (const auto tap = pc.take_tap()) tapped = tap->target.number;
         const platform::MouseState mouse = pc.mouse_get_state();
         if (mouse.x == m.saved_mouse_x && mouse.y == m.saved_mouse_y) {
-            if (mouse.buttons != 1) continue;
-            if (m.highlight_colour == MENU_EXIT_COLOUR) return Screen::shut_down;
-            if (m.highlight_colour == MENU_VOTE_COLOUR) return Screen::vote_editor;
-            return Screen::reader;
+            if (tapped && *tapped != m.item_index) {
+                move_highlight(pc, m, step_toward(m, *tapped));
+                continue;
+            }
+            if (!tapped && mouse.buttons != 1) continue;
+            return open_highlighted(m);
         }
         // One axis per pass, x first; a refused move still takes the new coordinate.
         int step;
@@ -76,13 +120,7 @@ Screen show_menu(Magazine& mag) {
             step = mouse.y > m.saved_mouse_y ? 1 : -1;
             m.saved_mouse_y = mouse.y;
         }
-        const int candidate = m.highlight_colour + step;
-        if (candidate < FIRST_ITEM_COLOUR || candidate > LAST_ITEM_COLOUR) continue;
-        m.next_colour = static_cast<uint8_t>(candidate);
-        m.item_index = static_cast<uint16_t>(m.item_index + step);
-        pc.dac_write(m.highlight_colour, 0, 0, 0);
-        m.highlight_colour = m.next_colour;
-        pc.dac_write(m.highlight_colour, HIGHLIGHT_RGB[0], HIGHLIGHT_RGB[1], HIGHLIGHT_RGB[2]);
+        move_highlight(pc, m, step);
     }
 }
 

@@ -29,4 +29,17 @@ constexpr uint8_t MENU_EXIT_COLOUR = FIRST_ITEM_COLOUR + MENU_EXIT_ITEM;  // 49
 
 constexpr std::array<uint8_t, 3> HIGHLIGHT_RGB = {40, 34, 54};  // the lit item's entry
 
+// Where item i stands on the picture (item i = 9 * column + row): the area its frame encloses,
+// x1 and y1 excluded. A click or a tap there is the item's.
+struct ItemBox {
+    int x0, y0, x1, y1;
+};
+constexpr int ITEM_TOP = 150, ITEM_PITCH = 36, ITEM_HEIGHT = 32;
+constexpr int COLUMN_LEFT[2] = {16, 328}, COLUMN_WIDTH = 296;
+constexpr ItemBox menu_item_box(int item) {
+    const int column = item / 9, row = item % 9;
+    const int x0 = COLUMN_LEFT[column], y0 = ITEM_TOP + row * ITEM_PITCH;
+    return {x0, y0, x0 + COLUMN_WIDTH, y0 + ITEM_HEIGHT};
+}
+
 }  // namespace shell

@@ -66,8 +66,14 @@ Screen start_up(Magazine& mag) {
     }
     fill_screen_cache(mag);
     if (!linked) {
-        while (pc.read_key().character != ' ') {
+        // The space bar goes on, and so does a tap anywhere on the intro.
+        const platform::Target whole_screen = {0, 0, 640, 400, platform::TargetRole::go_on, 0};
+        pc.publish_targets({&whole_screen, 1});
+        for (;;) {
+            const platform::Pc::KeyOrTap input = pc.read_key_or_tap();
+            if (input.tap || input.key->character == ' ') break;
         }
+        pc.publish_targets({});
     }
 
     music::detect_sound_card(mag.music);

@@ -1,5 +1,7 @@
 #include "voting/voting.h"
 
+#include <array>
+
 #include "voting/keys.h"
 
 namespace voting {
@@ -99,6 +101,37 @@ void edit_form(platform::Pc& pc, VoteForm& form, platform::KeyPress key) {
     }
 }
 
+// The twelve boxes, each over its editable cells (a cell of the 80x50 text screen is 8x8 pixels).
+void publish_boxes(platform::Pc& pc) {
+    constexpr uint16_t CELL = 8;
+    std::array<platform::Target, BOX_COUNT> boxes;
+    for (uint16_t b = 0; b < BOX_COUNT; ++b) {
+        const BoxOrigin o = BOX_ORIGINS[b];
+        boxes[b] = {static_cast<uint16_t>(o.column * CELL),
+                    static_cast<uint16_t>(o.row * CELL),
+                    static_cast<uint16_t>((o.column + BOX_WIDTH) * CELL),
+                    static_cast<uint16_t>((o.row + BOX_HEIGHT) * CELL),
+                    platform::TargetRole::text,
+                    b};
+    }
+    pc.publish_targets(boxes);
+}
+
+// A tap on a box puts the cursor on the cell under it by the keys that move it: PgUp or PgDn
+// to the box, then Up or Down to the row and Left or Right to the column.
+void move_to_tapped_cell(platform::Pc& pc, VoteForm& form, const platform::Tap& tap) {
+    const uint16_t box = tap.target.number;
+    const uint16_t row = static_cast<uint16_t>(tap.y / 8 - BOX_ORIGINS[box].row);
+    const uint16_t column = static_cast<uint16_t>(tap.x / 8 - BOX_ORIGINS[box].column);
+    auto press = [&](uint8_t scan) { edit_form(pc, form, {scan, 0}); };
+    while (form.box_index < box) press(SCAN_PAGE_UP);
+    while (form.box_index > box) press(SCAN_PAGE_DOWN);
+    while (form.cursor_row < row) press(SCAN_DOWN);
+    while (form.cursor_row > row) press(SCAN_UP);
+    while (form.cursor_column < column) press(SCAN_RIGHT);
+    while (form.cursor_column > column) press(SCAN_LEFT);
+}
+
 }  // namespace
 
 void run_vote_editor(platform::Pc& pc, display::Display& display, VoteForm& form) {
@@ -109,11 +142,17 @@ void run_vote_editor(platform::Pc& pc, display::Display& display, VoteForm& form
     // The sender entry of an earlier visit left the cursor fields on its own rows: start
     // again at the first cell of the box that was being edited.
     enter_box(pc, form, form.box_index);
+    publish_boxes(pc);
     for (;;) {
-        const platform::KeyPress key = pc.read_key();
-        if (key.character == CHAR_ESC) break;
-        edit_form(pc, form, key);
+        const platform::Pc::KeyOrTap input = pc.read_key_or_tap();
+        if (input.tap) {
+            move_to_tapped_cell(pc, form, *input.tap);
+            continue;
+        }
+        if (input.key->character == CHAR_ESC) break;
+        edit_form(pc, form, *input.key);
     }
+    pc.publish_targets({});
     save_and_clear_form(pc, form);
     run_sender_entry(pc, form);
 }

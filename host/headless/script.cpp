@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "host/screen.h"
 #include "platform/pc.h"
 
 namespace host {
@@ -59,7 +60,7 @@ std::vector<ScriptCommand> parse_script(const std::string& text) {
             want(1);
             auto key = platform::key_by_name(args[0]);
             if (!key) fail(line, raw, "unknown key name");
-            c.kind = verb == "key"    ? ScriptCommand::tap
+            c.kind = verb == "key"    ? ScriptCommand::keystroke
                      : verb == "down" ? ScriptCommand::down
                                       : ScriptCommand::up;
             c.key = *key;
@@ -71,7 +72,7 @@ std::vector<ScriptCommand> parse_script(const std::string& text) {
                 auto typed = platform::key_for_character(ch);
                 if (!typed) fail(line, raw, std::string("cannot type '") + ch + "'");
                 ScriptCommand t = c;
-                t.kind = ScriptCommand::tap;
+                t.kind = ScriptCommand::keystroke;
                 t.key = typed->key;
                 t.shift = typed->shift;
                 out.push_back(t);
@@ -91,6 +92,13 @@ std::vector<ScriptCommand> parse_script(const std::string& text) {
             if (args[1] == "down") c.pressed = true;
             else if (args[1] == "up") c.pressed = false;
             else fail(line, raw, "button state must be down or up");
+            out.push_back(c);
+        } else if (verb == "tap") {
+            want(2);
+            c.kind = ScriptCommand::tap;
+            c.dx = parse_int(line, raw, args[0], false);
+            c.dy = parse_int(line, raw, args[1], false);
+            if (c.dx >= 640 || c.dy >= 480) fail(line, raw, "a point of the 640x480 picture");
             out.push_back(c);
         } else if (verb == "click") {
             want(0);
@@ -134,7 +142,7 @@ void ScriptPlayer::run_commands(platform::Pc& pc) {
         const ScriptCommand& c = script_[next_++];
         switch (c.kind) {
             case ScriptCommand::frames: wait_ = c.count; break;
-            case ScriptCommand::tap:
+            case ScriptCommand::keystroke:
                 if (c.shift) platform::send_key(pc, {0x2A, false}, true);
                 platform::send_key(pc, c.key, true);
                 releases_.push_back({c.key, c.shift, false});
@@ -153,6 +161,10 @@ void ScriptPlayer::run_commands(platform::Pc& pc) {
                 pc.mouse_buttons(buttons_);
                 releases_.push_back({{}, false, true});
                 wait_ = 1;
+                break;
+            case ScriptCommand::tap:
+                tap_picture(pc, c.dx, c.dy, 640, 480);
+                wait_ = 1;  // as long as a click
                 break;
             case ScriptCommand::shot: take_shot_(pc, c.name); break;
         }

@@ -7,6 +7,8 @@
 //   mouse DX DY         relative motion in mickeys
 //   button left|right down|up
 //   click               the left button down for one frame, then up
+//   tap X Y             a tap (a click of a mouse that is not captured) at X, Y of the 640x480
+//                       picture, on what the program shows there
 //   shot NAME           NAME.png of the monitor (and NAME.txt in the text modes)
 #pragma once
 
@@ -24,12 +26,12 @@ class Pc;
 namespace host {
 
 struct ScriptCommand {
-    enum Kind { frames, tap, down, up, mouse, button, click, shot } kind;
+    enum Kind { frames, keystroke, down, up, mouse, button, click, tap, shot } kind;
     int line = 0;
     int count = 0;            // frames
-    platform::KeyCode key{};  // tap, down, up
-    bool shift = false;       // tap: hold shift around the key
-    int dx = 0, dy = 0;       // mouse
+    platform::KeyCode key{};  // keystroke, down, up
+    bool shift = false;       // keystroke: hold shift around the key
+    int dx = 0, dy = 0;       // mouse; tap: x, y
     int button_mask = 0;      // button: 1 left, 2 right
     bool pressed = false;     // button
     std::string name;         // shot

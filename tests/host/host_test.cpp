@@ -66,8 +66,9 @@ std::string read_text(const std::filesystem::path& path) {
 }  // namespace
 
 TEST(Script, BadLinesAreNamed) {
-    const char* bad[] = {"frames x", "key nosuchkey", "mouse 1",  "button middle down",
-                         "jump",     "shot a/b",      "type \x01"};
+    const char* bad[] = {"frames x",  "key nosuchkey", "mouse 1",   "button middle down",
+                         "jump",      "shot a/b",      "type \x01", "tap 1",
+                         "tap 640 0", "tap 0 480",     "tap -1 0"};
     for (const char* line : bad) {
         try {
             host::parse_script(std::string("frames 1\n") + line + "\n");
@@ -76,9 +77,9 @@ TEST(Script, BadLinesAreNamed) {
             EXPECT_NE(std::string::npos, std::string(e.what()).find("line 2")) << line;
         }
     }
-    auto ok =
-        host::parse_script("# comment\nframes 3\ntype Hi!\nkey f7\nmouse -3 4\nclick\nshot a\n");
-    EXPECT_EQ(8u, ok.size());  // "Hi!" is three taps
+    auto ok = host::parse_script(
+        "# comment\nframes 3\ntype Hi!\nkey f7\nmouse -3 4\nclick\ntap 639 479\nshot a\n");
+    EXPECT_EQ(9u, ok.size());  // "Hi!" is three keystrokes
 }
 
 TEST(Program, OpenTakesAnArticleAndAPageAsWholeNumbersFromOne) {

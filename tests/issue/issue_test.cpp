@@ -99,19 +99,19 @@ TEST(DemoIssue, EachMenuColourLiesOnlyInsideItsItem) {
         for (int x = 0; x < 640; ++x) {
             const uint8_t e = menu[640 * y + x];
             if (e < 32 || e > 49) continue;
-            const issue::ItemBox b = issue::menu_item_box(e - 32);
+            const shell::ItemBox b = shell::menu_item_box(e - 32);
             ASSERT_TRUE(x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1)
                 << "entry " << int(e) << " at " << x << "," << y;
             ++count[e - 32];
         }
     for (int i = 0; i < shell::MENU_ITEMS; ++i) EXPECT_GT(count[i], 500) << i;
     for (int i = 0; i < 18; ++i) {  // the boxes: two columns of nine, apart from each other
-        const issue::ItemBox a = issue::menu_item_box(i);
+        const shell::ItemBox a = shell::menu_item_box(i);
         if (i % 9) {
-            EXPECT_GE(a.y0, issue::menu_item_box(i - 1).y1);
+            EXPECT_GE(a.y0, shell::menu_item_box(i - 1).y1);
         }
         if (i >= 9) {
-            EXPECT_GE(a.x0, issue::menu_item_box(i - 9).x1);
+            EXPECT_GE(a.x0, shell::menu_item_box(i - 9).x1);
         }
         EXPECT_LE(a.y1, 480);
     }
