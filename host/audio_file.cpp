@@ -1,6 +1,7 @@
 #include "host/audio_file.h"
 
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,6 +50,27 @@ SF_INFO stereo_format(AudioFormat format, int rate) {
     return info;
 }
 
+// libsndfile writes through the output file, which notes any write that fails, the header's at
+// close included.
+OutputFile& output(void* file) { return *static_cast<OutputFile*>(file); }
+
+sf_count_t file_length(void* file) {
+    struct stat st {};
+    return ::fstat(output(file).fd(), &st) == 0 ? st.st_size : -1;
+}
+sf_count_t seek_to(sf_count_t offset, int whence, void* file) {
+    return ::lseek(output(file).fd(), offset, whence);
+}
+sf_count_t read_from(void* to, sf_count_t count, void* file) {
+    return ::read(output(file).fd(), to, static_cast<size_t>(count));
+}
+sf_count_t write_to(const void* from, sf_count_t count, void* file) {
+    return output(file).write(from, static_cast<size_t>(count)) ? count : 0;
+}
+sf_count_t position(void* file) { return ::lseek(output(file).fd(), 0, SEEK_CUR); }
+
+SF_VIRTUAL_IO FILE_IO = {file_length, seek_to, read_from, write_to, position};
+
 }  // namespace
 
 AudioFormat audio_format_for(const std::string& path) {
@@ -62,23 +84,26 @@ AudioFormat audio_format_for(const std::string& path) {
     return AudioFormat::wav;
 }
 
-AudioFileWriter::AudioFileWriter(const std::string& path, AudioFormat format, int rate)
-    : format_(format), rate_(rate) {
-    SF_INFO info = stereo_format(format, rate);
-    errno = 0;
-    file_ = sf_open(path.c_str(), SFM_WRITE, &info);
-    opened();
+AudioFileWriter::AudioFileWriter(const std::string& path, AudioFormat format, int rate,
+                                 OutputFile::Placement placement)
+    : out_(std::make_unique<OutputFile>(path, placement)),
+      path_(path),
+      format_(format),
+      rate_(rate) {
+    open();
 }
 
-AudioFileWriter::AudioFileWriter(int fd, AudioFormat format, int rate)
-    : fd_(fd), format_(format), rate_(rate) {
-    SF_INFO info = stereo_format(format, rate);
-    errno = 0;
-    file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
-    opened();
+AudioFileWriter::AudioFileWriter(const NewFile& made, AudioFormat format, int rate)
+    : out_(std::make_unique<OutputFile>(made)), path_(made.name), format_(format), rate_(rate) {
+    open();
 }
 
-void AudioFileWriter::opened() {
+void AudioFileWriter::open() {
+    if (out_->fd() >= 0) {
+        SF_INFO info = stereo_format(format_, rate_);
+        errno = 0;
+        file_ = sf_open_virtual(&FILE_IO, SFM_WRITE, &info, out_.get());
+    }
     if (!file_) {
         failed(sf_strerror(nullptr));
         close();
@@ -93,10 +118,9 @@ AudioFileWriter::~AudioFileWriter() { close(); }
 // The system's reason when a call of the file's failed for one (libsndfile says only "internal
 // error" for a FLAC or Ogg page the system did not take), else the library's.
 void AudioFileWriter::failed(const std::string& library_reason) {
-    if (!error_.empty()) return;
-    error_ = errno                    ? std::strerror(errno)
-             : library_reason.empty() ? "the file could not be written"
-                                      : library_reason;
+    out_->fail(errno                    ? std::strerror(errno)
+               : library_reason.empty() ? "the file could not be written"
+                                        : library_reason);
 }
 
 bool AudioFileWriter::write(const int16_t* stereo, size_t frames) {
@@ -117,6 +141,8 @@ bool AudioFileWriter::write(const int16_t* stereo, size_t frames) {
 }
 
 bool AudioFileWriter::close() {
+    if (closed_) return error().empty();
+    closed_ = true;
     if (file_) {
         {
             std::lock_guard<std::mutex> lock(open_writers().lock);
@@ -130,11 +156,7 @@ bool AudioFileWriter::close() {
         file_ = nullptr;
         // From here on nothing is open, so ok() is false: the error tells whether it went well.
     }
-    if (fd_ >= 0) {
-        if (::close(fd_) != 0) failed(std::strerror(errno));
-        fd_ = -1;
-    }
-    return error_.empty();
+    return out_->commit();
 }
 
 }  // namespace host

@@ -5,13 +5,15 @@
 // library).
 //
 // A write that fails or is cut short (a full disk, a file-size limit) is reported: write() and
-// close() say false, error() says why. A file-size limit ends the process unless SIGXFSZ is
-// ignored; the programs that write sound ignore it.
+// close() say false, error() says why, and the file is removed at close (host/new_file.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "host/new_file.h"
 
 namespace host {
 
@@ -22,18 +24,21 @@ AudioFormat audio_format_for(const std::string& path);
 
 class AudioFileWriter {
 public:
-    // Creates or replaces the file at path.
-    AudioFileWriter(const std::string& path, AudioFormat format, int rate);
-    // Writes into a file already open for writing; closes it with the writer.
-    AudioFileWriter(int fd, AudioFormat format, int rate);
+    // Creates or replaces the file at path: at once, so that a run killed outright leaves what
+    // was written (a recording), or when_complete, when the file is whole.
+    AudioFileWriter(const std::string& path, AudioFormat format, int rate,
+                    OutputFile::Placement placement = OutputFile::at_once);
+    // Writes into a file that create_new_file made.
+    AudioFileWriter(const NewFile& made, AudioFormat format, int rate);
     ~AudioFileWriter();
     AudioFileWriter(const AudioFileWriter&) = delete;
     AudioFileWriter& operator=(const AudioFileWriter&) = delete;
 
     // Open, and every write so far complete.
-    bool ok() const { return file_ != nullptr && error_.empty(); }
+    bool ok() const { return file_ != nullptr && !out_->failed(); }
     // Why the file could not be opened or written; empty while none failed.
-    const std::string& error() const { return error_; }
+    const std::string& error() const { return out_->why(); }
+    const std::string& path() const { return path_; }
     // False when the file did not take all the frames, now or before.
     bool write(const int16_t* stereo, size_t frames);
     // Completes the file and closes it; nothing is written after. False when it, or any write
@@ -41,15 +46,16 @@ public:
     bool close();
 
 private:
-    void opened();
+    void open();
     void failed(const std::string& why);
 
-    void* file_ = nullptr;  // SNDFILE
-    int fd_ = -1;           // the descriptor given, closed after the file
+    std::unique_ptr<OutputFile> out_;
+    std::string path_;
+    void* file_ = nullptr;  // SNDFILE, writing through out_
     AudioFormat format_;
     int rate_;
     size_t since_header_ = 0;  // frames written since the WAV header was last brought up to date
-    std::string error_;
+    bool closed_ = false;
 };
 
 }  // namespace host

@@ -1,25 +1,36 @@
 // PNG files of the screen, written with libpng (the browser's host has its own encoder).
 #include <png.h>
 
-#include <unistd.h>
-
-#include <cstdio>
-
+#include "host/new_file.h"
 #include "host/screen.h"
 
 namespace host {
 
 namespace {
 
-// Writes the picture into f; false when libpng or the file failed. Leaves f open.
-bool write_png_to(std::FILE* f, const Image& image) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+void write_bytes(png_structp png, png_bytep data, size_t n) {
+    if (!static_cast<OutputFile*>(png_get_io_ptr(png))->write(data, n))
+        png_error(png, "write failed");
+}
+
+void flush_nothing(png_structp) {}
+
+// The writer says itself why it failed: libpng says nothing.
+void quiet_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void quiet_warning(png_structp, png_const_charp) {}
+
+}  // namespace
+
+bool write_png(OutputFile& out, const Image& image) {
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
+        out.fail("the picture could not be made");  // kept only when no write failed first
         return false;
     }
-    png_init_io(png, f);
+    png_set_write_fn(png, &out, write_bytes, flush_nothing);
     // The picture's own indices and palette, compressed fast: a shot is a few hundred KB of
     // long runs, which the quickest setting packs nearly as well as the slowest.
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
@@ -36,28 +47,12 @@ bool write_png_to(std::FILE* f, const Image& image) {
         png_write_row(png, image.pixels.data() + static_cast<size_t>(y) * image.width);
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    return std::fflush(f) == 0 && !std::ferror(f);
+    return !out.failed();
 }
-
-bool write_and_close(std::FILE* f, const Image& image) {
-    const bool written = write_png_to(f, image);
-    return std::fclose(f) == 0 && written;
-}
-
-}  // namespace
 
 bool write_png(const std::string& path, const Image& image) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    return f && write_and_close(f, image);
-}
-
-bool write_png(int fd, const Image& image) {
-    std::FILE* f = ::fdopen(fd, "wb");
-    if (!f) {
-        ::close(fd);
-        return false;
-    }
-    return write_and_close(f, image);
+    OutputFile out(path);
+    return write_png(out, image) && out.commit();
 }
 
 }  // namespace host

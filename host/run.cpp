@@ -11,6 +11,7 @@
 
 #include "host/headless/headless_host.h"
 #include "host/issue_folder.h"
+#include "host/new_file.h"
 #include "host/screen.h"
 #include "host/sdl/sdl_host.h"
 #include "host/stop_signals.h"
@@ -119,10 +120,11 @@ std::unique_ptr<platform::Host> host_from_environment(const char* program_name, 
         }
         const char* shots = std::getenv("MAGAZINE_SHOTS");
         const char* wav = std::getenv("MAGAZINE_WAV");
-        auto headless =
-            std::make_unique<HeadlessHost>(std::move(script), shots ? shots : ".", wav ? wav : "");
-        if (!headless->sound_file_ok())
-            throw SettingError{2, std::string("cannot write MAGAZINE_WAV file ") + wav};
+        const char* script_file = std::getenv("MAGAZINE_SCRIPT");
+        auto headless = std::make_unique<HeadlessHost>(
+            std::move(script), shots ? shots : ".", wav ? wav : "", script_file ? script_file : "");
+        if (!headless->sound_file_error().empty())
+            throw SettingError{1, headless->sound_file_error()};
         return headless;
     }
     if (host_kind == "window") {
@@ -204,6 +206,7 @@ CommandLine read_command_line(const ProgramInfo& info, int argc, char** argv) {
 int run_in(const ProgramInfo& info, const std::filesystem::path& start, const Program& program,
            std::optional<platform::PageLink> open = std::nullopt) {
     catch_stop_signals();
+    let_writes_fail();
     platform::MachineProfile profile;
     std::unique_ptr<platform::Host> host;
     try {

@@ -85,7 +85,12 @@ RunEnd run_on(platform::Pc& pc, platform::Host& host, Program program) {
         end.code = e.code;
         end.message = e.message;
     }
-    host.finish(pc, end.code);
+    try {
+        host.finish(pc, end.code);
+    } catch (const platform::HostStop& e) {
+        end.code = e.code;
+        end.message = e.message;
+    }
     return end;
 }
 

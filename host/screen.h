@@ -84,8 +84,10 @@ std::string text_dump(const platform::Pc& pc);
 // The rows as coloured text for a terminal (ANSI colours).
 std::string ansi_dump(const platform::Pc& pc, int rows);
 
+// A PNG file of the picture, whole or not at all (host/new_file.h).
 bool write_png(const std::string& path, const Image& image);
-// The same into an open file, which it closes.
-bool write_png(int fd, const Image& image);
+class OutputFile;
+// Into a file being written; false when the file has failed. The caller commits it.
+bool write_png(OutputFile& out, const Image& image);
 
 }  // namespace host

@@ -65,7 +65,8 @@ public:
     // left (the browser's host keeps it in the page's address).
     virtual void reading(Pc&, std::optional<PageLink> /*page*/) {}
     // The program has ended with this exit code; the PC still holds its last screen. The host
-    // stops everything that runs beside the program before it returns.
+    // stops everything that runs beside the program before it returns. May throw HostStop
+    // when what it completes cannot be written.
     virtual void finish(Pc&, int /*exit_code*/) {}
 };
 

@@ -18,26 +18,35 @@ public:
     // After the script has run out, the run ends (exit code 3) once this many frames more pass.
     static constexpr int FRAMES_AFTER_SCRIPT = 600;
 
+    // script_file: the file the script was read from, which no shot replaces.
     HeadlessHost(std::vector<ScriptCommand> script, std::filesystem::path shots_dir,
-                 std::string wav_path);
+                 std::string wav_path, std::filesystem::path script_file = {});
     ~HeadlessHost() override;
 
-    // False when a WAV file was asked for and cannot be written.
-    bool sound_file_ok() const;
+    // "cannot write PATH: why" when a WAV file was asked for and cannot be made, else "".
+    const std::string& sound_file_error() const { return sound_file_error_; }
 
+    // These throw HostStop (exit code 1, the file named) when a shot or the sound file cannot
+    // be written.
     void retrace(platform::Pc& pc) override;
     void terminal(std::string_view text) override;
     void finish(platform::Pc& pc, int exit_code) override;
 
-    // Writes NAME.png (and NAME.txt in a text mode) into the shots folder.
+    // Writes NAME.png (and NAME.txt in a text mode) into the shots folder, each whole or not
+    // at all.
     void shot(platform::Pc& pc, const std::string& name);
 
 private:
+    // Ends the run with exit code 1 and the line that says which file failed.
+    [[noreturn]] void end_on_failed_write(const std::string& line);
+
     ScriptPlayer script_;
     int frames_after_end_ = 0;
     std::filesystem::path shots_;
+    std::filesystem::path script_file_;
     Recorder sound_;  // MAGAZINE_WAV
-    bool sound_file_ok_ = true;
+    std::string sound_file_error_;
+    bool failed_write_ = false;
     FrameAudio audio_;
 };
 

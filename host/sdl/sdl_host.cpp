@@ -105,7 +105,8 @@ public:
         frontend_.take_input(pc);
         frontend_.present(pc);
         if (audio_ == 0) advance_silent(pc);
-        recorder_.write();
+        if (!recorder_.write())
+            std::cerr << name_ << ": recording stopped: " << recorder_.error() << "\n";
         frontend_.pace(pc);
     }
 
@@ -260,19 +261,10 @@ private:
     void screenshot(platform::Pc& pc) {
         Image image;
         render_screen(pc, image);
-        const NewFile file = create_new_file(stamp(), "png");
-        if (file.fd < 0) {
-            std::cerr << name_ << ": no screenshot: cannot create " << file.name << ": "
-                      << file.error << "\n";
-        } else if (errno = 0; !write_png(file.fd, image)) {
-            const std::string why =
-                errno ? std::strerror(errno) : "the picture could not be written";
-            ::unlink(file.name.c_str());  // no half picture is left
-            std::cerr << name_ << ": no screenshot: cannot write " << file.name << ": " << why
-                      << "\n";
-        } else {
-            std::cerr << name_ << ": screenshot " << file.name << "\n";
-        }
+        OutputFile out(create_new_file(stamp(), "png"));
+        if (write_png(out, image) && out.commit())
+            std::cerr << name_ << ": screenshot " << out.path().string() << "\n";
+        else std::cerr << name_ << ": no screenshot: " << out.error() << "\n";
     }
 
     void toggle_recording() {
@@ -289,25 +281,20 @@ private:
     }
 
     void start_recording() {
-        const NewFile file = create_new_file(stamp(), "wav");
-        if (file.fd < 0) {
-            std::cerr << name_ << ": no recording: cannot create " << file.name << ": "
-                      << file.error << "\n";
+        auto wav = std::make_unique<AudioFileWriter>(create_new_file(stamp(), "wav"),
+                                                     AudioFormat::wav, platform::AUDIO_RATE);
+        const std::string name = wav->path();
+        if (!recorder_.start(std::move(wav))) {
+            std::cerr << name_ << ": no recording: " << recorder_.error() << "\n";
             return;
         }
-        if (!recorder_.start(std::make_unique<AudioFileWriter>(file.fd, AudioFormat::wav,
-                                                               platform::AUDIO_RATE))) {
-            ::unlink(file.name.c_str());
-            std::cerr << name_ << ": no recording: cannot write " << file.name << "\n";
-            return;
-        }
-        std::cerr << name_ << ": recording the sound to " << file.name << "\n";
+        std::cerr << name_ << ": recording the sound to " << name << "\n";
     }
 
     void stop_recording() {
         if (!recorder_.recording()) return;
-        recorder_.stop();
-        std::cerr << name_ << ": recording stopped\n";
+        if (recorder_.stop()) std::cerr << name_ << ": recording stopped\n";
+        else std::cerr << name_ << ": recording stopped: " << recorder_.error() << "\n";
     }
 
     void show(const Image& image) override {

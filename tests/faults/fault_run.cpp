@@ -88,7 +88,13 @@ public:
         outcome_.text =
             screen_characters(pc.text_memory(), pc.text_rows() * platform::TEXT_COLUMNS);
         for (int c = 0; c < 3; ++c) outcome_.dac_250[c] = pc.dac()[3 * 250 + c];
-        HeadlessHost::finish(pc, exit_code);
+        // The last shot goes into the folder, which some runs make read-only or full:
+        // what the run wrote is what these runs look at, not the shot.
+        try {
+            HeadlessHost::finish(pc, exit_code);
+        } catch (const platform::HostStop& e) {
+            outcome_.shot_error = e.message;
+        }
     }
 
 private:

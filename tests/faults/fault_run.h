@@ -24,6 +24,7 @@ struct Outcome {
     platform::VideoMode mode = platform::VideoMode::text;
     std::string text;                  // the characters of the text screen, 80 a row
     std::array<uint8_t, 3> dac_250{};  // a colour that tells the reader from the menu
+    std::string shot_error;            // why the host's last shot could not be written
 };
 
 // A copy of the demo issue's five files in a temporary directory.
