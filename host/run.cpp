@@ -124,7 +124,7 @@ std::unique_ptr<platform::Host> host_from_environment(const char* program_name, 
         auto headless = std::make_unique<HeadlessHost>(
             std::move(script), shots ? shots : ".", wav ? wav : "", script_file ? script_file : "");
         if (!headless->sound_file_error().empty())
-            throw SettingError{1, headless->sound_file_error()};
+            throw SettingError{2, "MAGAZINE_WAV: " + headless->sound_file_error()};
         return headless;
     }
     if (host_kind == "window") {

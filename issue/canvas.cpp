@@ -270,8 +270,13 @@ void write_png(const std::filesystem::path& path, const Canvas& canvas) {
             p[1] = static_cast<uint8_t>(std::clamp(c.g, 0.0f, 1.0f) * 255 + 0.5f);
             p[2] = static_cast<uint8_t>(std::clamp(c.b, 0.0f, 1.0f) * 255 + 0.5f);
         }
-    if (!png_image_write_to_file(&image, path.c_str(), 0, bytes.data(), 0, nullptr))
-        throw BuildError(path.string() + ": cannot write the PNG picture");
+    png_alloc_size_t size = 0;
+    std::vector<uint8_t> png;
+    if (png_image_write_get_memory_size(image, size, 0, bytes.data(), 0, nullptr)) png.resize(size);
+    if (png.empty() ||
+        !png_image_write_to_memory(&image, png.data(), &size, 0, bytes.data(), 0, nullptr))
+        throw BuildError(path.string() + ": cannot make the PNG picture");
+    write_file(path, png.data(), size);
 }
 
 }  // namespace issue

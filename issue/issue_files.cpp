@@ -51,10 +51,7 @@ std::string read_text(const std::filesystem::path& path) {
 }
 
 void write_bytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw BuildError(path.string() + ": cannot be written");
+    write_file(path, bytes.data(), bytes.size());
 }
 
 ArticleSource stand_in_article(int index) {

@@ -2,7 +2,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -111,8 +110,7 @@ int main(int argc, char** argv) {
             issue::write_preview(built, preview);
         }
         if (!icons.empty()) issue::write_icons(icons);
-        if (!stamp.empty() && !(std::ofstream(stamp) << "built\n"))
-            throw issue::BuildError("--stamp " + stamp.string() + ": cannot be written");
+        if (!stamp.empty()) issue::write_file(stamp, "built\n", 6);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::printf("issue_builder: wrote the issue to %s in %.2f s%s\n", out.c_str(), seconds,

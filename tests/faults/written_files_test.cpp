@@ -77,25 +77,26 @@ TEST(WrittenFiles, AShotOrSoundFileCutShortEndsTheRunWithOneLineAndLeavesNothing
     struct Case {
         const char* what;
         const char* command;
-        const char* file;  // the file the line names
-        const char* why;
+        int code;
+        const char* said;
     };
     const Case cases[] = {
         {"sound file past a size limit",
-         "ulimit -f 50; MAGAZINE_WAV=o.wav MAGAZINE_SCRIPT=script.txt $M", "o.wav",
-         "File too large"},
-        {"sound file on a full disk", "MAGAZINE_WAV=/dev/full MAGAZINE_SCRIPT=script.txt $M",
-         "/dev/full", "No space left on device"},
-        {"a shot past a size limit", "ulimit -f 2; MAGAZINE_SCRIPT=script.txt $M", "./first.png",
-         "File too large"},
+         "ulimit -f 50; MAGAZINE_WAV=o.wav MAGAZINE_SCRIPT=script.txt $M", 1,
+         "magazine: cannot write o.wav: File too large\n"},
+        // Its header is written at once: the setting is refused before the run.
+        {"sound file on a full disk", "MAGAZINE_WAV=/dev/full MAGAZINE_SCRIPT=script.txt $M", 2,
+         "magazine: MAGAZINE_WAV: cannot write /dev/full: No space left on device\n"},
+        {"a shot past a size limit", "ulimit -f 2; MAGAZINE_SCRIPT=script.txt $M", 1,
+         "magazine: cannot write ./first.png: File too large\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test_support::TempDir dir;
         std::ofstream(dir.path() / "script.txt") << "frames 300\nshot first\nframes 300\n";
         const Ran r = run(dir.path(), c.command);
-        EXPECT_EQ(1, r.code);
-        EXPECT_EQ(std::string("magazine: cannot write ") + c.file + ": " + c.why + "\n", r.err);
+        EXPECT_EQ(c.code, r.code);
+        EXPECT_EQ(c.said, r.err);
         for (const std::string& name : names_in(dir.path()))  // the last shots may be there
             EXPECT_TRUE(name == "exit.png" || name == "exit.txt") << name;
     }

@@ -217,6 +217,28 @@ TEST(IssueBuilder, FoldersItCannotUseAreErrors) {
     }
 }
 
+// A write cut short (here by a file-size limit of 100 KiB, less than kor001.dat) ends the
+// build with one line naming the file; the older file of the name stays, nothing is left
+// beside it, and the stamp that says the build succeeded is not written.
+TEST(IssueBuilder, AWriteCutShortIsAnErrorAndLeavesTheOlderFile) {
+    test_support::TempDir dir;
+    std::filesystem::create_directory(dir.path() / "out");
+    std::ofstream(dir.path() / "out" / "kor001.dat") << "older";
+    const std::string cmd = "cd '" + dir.path().string() + "' && (ulimit -f 200; '" +
+                            KORVANE_BUILD_DIR + "/issue/issue_builder' " +
+                            builder_args("--out out --stamp stamp") + ") >out.txt 2>err.txt";
+    const int status = std::system(cmd.c_str());
+    EXPECT_EQ(1, WEXITSTATUS(status));
+    EXPECT_EQ("issue_builder: error: cannot write out/kor001.dat: File too large\n",
+              slurp(dir.path() / "err.txt"));
+    EXPECT_EQ("older", slurp(dir.path() / "out" / "kor001.dat"));
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path() / "out"))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(std::vector<std::string>{"kor001.dat"}, left);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "stamp"));
+}
+
 TEST(IssueBuilder, NamesTheFilesItDoesNotTake) {
     test_support::TempDir dir;
     for (const char* sub : {"articles", "pictures", "songs"})
