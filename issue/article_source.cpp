@@ -238,7 +238,11 @@ private:
                 return;
             }
             header_ = Header{std::string(rest), line_, static_cast<int>(start) + 1};
-            header_marks(*header_);  // its mistakes are told at once
+            header_marks(*header_);                          // its mistakes are told at once
+            if (!page().first_line && row_ == page().top) {  // nothing on this page yet
+                page().header = header_;
+                page().top = row_ = HEADER_ROWS;
+            }
         } else if (word == "@small" || word == "@large") {
             const bool large = word == "@large";
             if (!text_)

@@ -192,6 +192,11 @@ TEST(Paragraphs, HeadersShowOnEveryPageAfterThemWithTheirNumbers) {
     EXPECT_EQ(a.pages[1].colours[5], 8);
     EXPECT_EQ(a.filled_pages, 2);
     EXPECT_EQ(rows_of(a.pages[2])[0], "");  // padding pages stay empty
+    // a header before anything else on a page is that page's too
+    const auto b = parse_article("@title T\n@header {page}\nfirst\n@page\n", "b");
+    EXPECT_EQ(rows_of(b.pages[0])[0], "1");
+    EXPECT_EQ(rows_of(b.pages[0])[2], "first");
+    EXPECT_EQ(rows_of(b.pages[1])[0], "2");
 }
 
 TEST(Paragraphs, MistakesNameFileLineAndColumn) {
