@@ -170,6 +170,14 @@ class PageTest(unittest.TestCase):
         b = self.browser
         b.navigate(self.site.url + 'index.html')
         intro_ms = b.wait_for('window.korvane && korvane.firstPictureMs()')
+        # Each file once; the program's download began before the issue's had ended.
+        fetched = b.evaluate("performance.getEntriesByType('resource')"
+                             ".map((e) => [new URL(e.name).pathname, e.startTime, e.responseEnd])")
+        names = [name for name, _, _ in fetched]
+        self.assertEqual(sorted(set(names)), sorted(names))
+        starts = {name: start for name, start, _ in fetched}
+        issue_end = max(end for name, _, end in fetched if name.startswith('/issue/'))
+        self.assertLess(starts['/korvane.wasm'], issue_end)
         self.press('Space', ' ', 32)  # the first key starts the sound too
         b.wait_for('korvane.screenSize() === "640x480"')
         # The picture at its whole scale in the 800x600 page, above the page's buttons.

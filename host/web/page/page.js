@@ -336,34 +336,62 @@
     }
   }
 
-  async function start() {
+  // The program's WebAssembly, compiled as it downloads where the server says what it is.
+  async function compileProgram() {
+    const response = await fetch('korvane.wasm', { credentials: 'same-origin' });
+    if (!response.ok) throw new Error('cannot fetch the program korvane.wasm');
+    if (WebAssembly.compileStreaming && response.headers.get('Content-Type') === 'application/wasm')
+      return WebAssembly.compileStreaming(response);
+    return WebAssembly.compile(await response.arrayBuffer());
+  }
+
+  function showError(err) {
+    statusLine.textContent = String(err.message || err);
+    console.error(err);
+  }
+
+  function start() {
     document.body.classList.toggle('plain', plainScreen);
     layout();
     showState();
     offerLastPage();
+    // The program, the issue and the script are fetched at once, each once: the program
+    // compiles while the issue downloads, and starts when both are there.
+    const program = compileProgram();
     let folder = params.get('issue') || 'issue/';
     if (!folder.endsWith('/')) folder += '/';
     const base = new URL(folder, location.href);
-    const files = await Promise.all(ISSUE_FILES.map((name) => fetchBytes(new URL(name, base))));
-    let script = null;
+    const issue = Promise.all(ISSUE_FILES.map((name) => fetchBytes(new URL(name, base))));
+    let script = Promise.resolve(null);
     if (params.has('script')) {
       // A script lies beside the page: a plain file name, no path.
       const name = params.get('script');
       if (!/^[\w][\w.-]*$/.test(name)) throw new Error('script= takes a file name beside the page');
-      const bytes = await fetchBytes(new URL(name, location.href));
-      if (bytes === null) throw new Error('cannot fetch the script ' + name);
-      script = bytes;
+      script = fetchBytes(new URL(name, location.href)).then((bytes) => {
+        if (bytes === null) throw new Error('cannot fetch the script ' + name);
+        return bytes;
+      });
     }
+    let files = [], scriptBytes = null;
+    const loaded = Promise.all([issue, script]).then(([f, s]) => { files = f; scriptBytes = s; });
     window.Module = {
       page,
       arguments: startLink ? ['--open', `${startLink.article}:${startLink.page}`] : [],
+      instantiateWasm(imports, receive) {
+        Promise.all([program, loaded])
+          .then(([module]) => WebAssembly.instantiate(module, imports)
+            .then((instance) => receive(instance, module)))
+          .catch(showError);
+        return {};
+      },
+      // After the instance, so after the issue and the script have come.
       preRun: [() => {
         const FS = Module.FS;
         FS.mkdir('/issue');
         ISSUE_FILES.forEach((name, i) => { if (files[i]) FS.writeFile('/issue/' + name, files[i]); });
         if (params.has('machine')) Module.ENV.MAGAZINE_MACHINE = params.get('machine');
-        if (script) {
-          FS.writeFile('/script.txt', script);
+        if (scriptBytes) {
+          FS.writeFile('/script.txt', scriptBytes);
           Module.ENV.MAGAZINE_SCRIPT = '/script.txt';
         }
       }],
@@ -374,12 +402,13 @@
         statusLine.textContent = text;
       },
     };
-    const program = document.createElement('script');
-    program.src = 'korvane.js';
-    document.body.appendChild(program);
+    const runtime = document.createElement('script');
+    runtime.src = 'korvane.js';
+    document.body.appendChild(runtime);
   }
-  start().catch((err) => {
-    statusLine.textContent = String(err.message || err);
-    console.error(err);
-  });
+  try {
+    start();
+  } catch (err) {
+    showError(err);
+  }
 })();
