@@ -408,18 +408,26 @@ Indexed render_page(const BuiltIssue& issue, int article, int page) {
     return img;
 }
 
-void write_preview(const BuiltIssue& issue, const std::filesystem::path& folder) {
+void write_preview(const BuiltIssue& issue, const std::filesystem::path& folder,
+                   PreviewCache& written) {
     std::filesystem::create_directories(folder);
+    auto write = [&](const std::string& file, const Indexed& image, const display::Palette& p) {
+        std::vector<uint8_t>& last = written[file];
+        if (last == image.pixels && std::filesystem::exists(folder / file)) return;
+        last.clear();  // until it is written
+        write_png(folder / file, show(image, p));
+        last = image.pixels;
+    };
     for (int n = 0; n < reader::PICTURES_PER_FILE; ++n) {
-        write_png(folder / ("small-" + std::to_string(n) + ".png"),
-                  show(issue.small_pictures[n], display::READER_PALETTE));
-        write_png(folder / ("large-" + std::to_string(n) + ".png"),
-                  show(issue.large_pictures[n], display::READER_PALETTE));
+        write("small-" + std::to_string(n) + ".png", issue.small_pictures[n],
+              display::READER_PALETTE);
+        write("large-" + std::to_string(n) + ".png", issue.large_pictures[n],
+              display::READER_PALETTE);
     }
     display::Palette menu = display::MENU_PALETTE;
     for (int k = 0; k < 3; ++k)  // item 0 highlighted, as the menu first shows it
         menu[3 * shell::FIRST_ITEM_COLOUR + k] = shell::HIGHLIGHT_RGB[k];
-    write_png(folder / "menu.png", show(issue.menu, menu));
+    write("menu.png", issue.menu, menu);
     // The bar as on page 3 of 7, the previous button selected.
     display::Palette bar = display::READER_PALETTE;
     for (int m = 0; m < 7; ++m) {
@@ -428,14 +436,13 @@ void write_preview(const BuiltIssue& issue, const std::filesystem::path& folder)
     }
     for (int k = 0; k < 3; ++k)
         bar[3 * reader::FIRST_HIGHLIGHT_ENTRY + k] = reader::BUTTON_HIGHLIGHT_RGB[k];
-    write_png(folder / "bar.png", show(issue.bar, bar));
+    write("bar.png", issue.bar, bar);
     for (int a = 0; a < ARTICLE_COUNT; ++a) {
         if (a == reader::VOTE_ITEM) continue;
         for (size_t p = 0; p < issue.articles[a].pages.size(); ++p) {
             char file[64];
             std::snprintf(file, sizeof file, "article-%02d-page-%02zu.png", a, p);
-            write_png(folder / file,
-                      show(render_page(issue, a, static_cast<int>(p)), display::READER_PALETTE));
+            write(file, render_page(issue, a, static_cast<int>(p)), display::READER_PALETTE);
         }
     }
 }

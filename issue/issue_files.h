@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -62,9 +63,14 @@ std::vector<uint8_t> song_file(const std::filesystem::path& song_folder,
 // Writes kor001.dat..kor005.dat (kor004.dat only when the songs exist) into the folder.
 void write_issue(const BuiltIssue& issue, const std::filesystem::path& folder);
 
+// The pictures of a preview folder as last written, by file name.
+using PreviewCache = std::map<std::string, std::vector<uint8_t>>;
+
 // PNG pictures of everything for a look: each picture, the menu (item 1 lit), the bar, and every
-// article page as the reader shows it.
-void write_preview(const BuiltIssue& issue, const std::filesystem::path& folder);
+// article page as the reader shows it. Those the cache holds as they are now are not written again
+// (issue_builder --watch keeps the cache from one build to the next).
+void write_preview(const BuiltIssue& issue, const std::filesystem::path& folder,
+                   PreviewCache& written);
 
 // The program's icon in the folders of an icon theme: SIZExSIZE/apps/korvane.png for 32, 64,
 // 128 and 256 pixels.

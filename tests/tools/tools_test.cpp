@@ -2,11 +2,14 @@
 // modules of any kind and the viewers on a file named on the command line.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "host/run.h"
 #include "tests/music/four_channel.h"
@@ -237,6 +240,77 @@ TEST(IssueBuilder, AWriteCutShortIsAnErrorAndLeavesTheOlderFile) {
         left.push_back(e.path().filename().string());
     EXPECT_EQ(std::vector<std::string>{"kor001.dat"}, left);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "stamp"));
+}
+
+// Waits until done() holds, looking every 20 ms for at most 10 s (the builder takes about a
+// third of a second; a loaded machine may take longer); false when it never did.
+bool eventually(const std::function<bool()>& done) {
+    for (int i = 0; i < 500; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return done();
+}
+
+// --watch builds after the first build at each save of a source: a mistake is said with file,
+// line and column and leaves the files of the last good build; putting it right builds again.
+// A save the way editors make one (a new file renamed over the old one) counts, their swap
+// files do not.
+TEST(IssueBuilder, WatchBuildsEachSaveAndKeepsTheLastGoodFiles) {
+    test_support::TempDir dir;
+    const std::filesystem::path src = std::string(KORVANE_SOURCE_DIR) + "/issue";
+    std::filesystem::copy(src / "articles", dir.path() / "articles");
+    std::filesystem::copy(src / "screens", dir.path() / "screens");
+    const std::string cmd = "cd '" + dir.path().string() + "' && { '" + KORVANE_BUILD_DIR +
+                            "/issue/issue_builder' --articles articles --screens screens " +
+                            "--out out --watch >out.txt 2>err.txt & echo $! >pid; }";
+    ASSERT_EQ(0, std::system(cmd.c_str()));
+    struct Stop {  // the builder ends with the test, however the test ends
+        std::string pid;
+        ~Stop() { std::system(("kill " + pid + " 2>/dev/null").c_str()); }
+    } stop{slurp(dir.path() / "pid")};
+    const auto builds = [&] {
+        const std::string out = slurp(dir.path() / "out.txt");
+        size_t n = 0;
+        for (size_t at = out.find("wrote the issue"); at != std::string::npos;
+             at = out.find("wrote the issue", at + 1))
+            ++n;
+        return n;
+    };
+    const std::filesystem::path article = dir.path() / "articles/16-letters.txt";
+    const std::string text = slurp(article);
+    const auto save = [&](const std::string& body) {  // as an editor saves: a new file renamed
+        std::ofstream(dir.path() / "articles/.16-letters.txt.new") << body;
+        std::filesystem::rename(dir.path() / "articles/.16-letters.txt.new", article);
+    };
+    EXPECT_TRUE(eventually([&] {
+        return slurp(dir.path() / "out.txt").find("watching") != std::string::npos;
+    })) << slurp(dir.path() / "err.txt");
+    const std::string first = slurp(dir.path() / "out/kor001.dat");
+
+    std::string changed = text;
+    changed.replace(changed.find("sorted the mail"), 15, "sorted the post");
+    save(changed);
+    EXPECT_TRUE(eventually([&] { return builds() == 2; })) << slurp(dir.path() / "err.txt");
+    const std::string second = slurp(dir.path() / "out/kor001.dat");
+    EXPECT_NE(first, second);
+
+    save("@title Letters\n@text\nmail & more\n");
+    EXPECT_TRUE(eventually([&] {
+        return slurp(dir.path() / "err.txt")
+                   .find("issue_builder: error: articles/16-letters.txt:3:6: '&'") !=
+               std::string::npos;
+    })) << slurp(dir.path() / "err.txt");
+    EXPECT_EQ(second, slurp(dir.path() / "out/kor001.dat"));
+
+    const std::string said = slurp(dir.path() / "err.txt");
+    std::ofstream(dir.path() / "articles/.16-letters.txt.swp") << "swap";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(said, slurp(dir.path() / "err.txt"));  // no build again for an editor's swap file
+
+    save(text);
+    EXPECT_TRUE(eventually([&] { return builds() == 3; })) << slurp(dir.path() / "err.txt");
+    EXPECT_EQ(first, slurp(dir.path() / "out/kor001.dat"));
 }
 
 TEST(IssueBuilder, NamesTheFilesItDoesNotTake) {
