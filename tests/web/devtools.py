@@ -26,8 +26,11 @@ class Chromium:
         self._from_browser, from_browser_w = os.pipe()
 
         def pipes_as_3_and_4():
-            os.dup2(to_browser_r, 3)
-            os.dup2(from_browser_w, 4)
+            # Copies first: either end may itself be fd 3 or 4 (when those were free), and a
+            # dup2 onto itself would leave it closed at exec.
+            to_browser, from_browser = os.dup(to_browser_r), os.dup(from_browser_w)
+            os.dup2(to_browser, 3)
+            os.dup2(from_browser, 4)
 
         self.process = subprocess.Popen([binary] + flags + ['about:blank'], preexec_fn=pipes_as_3_and_4,
                                         close_fds=False, stdin=subprocess.DEVNULL,
@@ -106,13 +109,19 @@ class Chromium:
         return result['result'].get('value')
 
     def wait_for(self, expression, timeout=30):
+        """The first true value of `expression`. While a page loads, its elements may not be
+        there yet: an expression that throws is tried again."""
         deadline = time.monotonic() + timeout
+        error = None
         while time.monotonic() < deadline:
-            value = self.evaluate(expression)
+            try:
+                value = self.evaluate(expression)
+            except RuntimeError as e:
+                value, error = None, e
             if value:
                 return value
             time.sleep(0.05)
-        raise TimeoutError(f'waited {timeout}s for {expression}; console: {self.console[-20:]}')
+        raise TimeoutError(f'waited {timeout}s for {expression}; last error: {error}; console: {self.console[-20:]}')
 
     def key(self, code, key, down=True, vk=0, modifiers=0):
         """A key event; modifiers: 1 Alt, 2 Ctrl, 4 Meta, 8 Shift."""
@@ -142,6 +151,12 @@ class Chromium:
                          clip={'x': x, 'y': y, 'width': width, 'height': height, 'scale': 1})['data']
         with open(path, 'wb') as f:
             f.write(base64.b64decode(data))
+
+    def canvas_png(self, element_id, path):
+        """The pixels of the canvas `element_id` as they are in it (not as shown), as a PNG file."""
+        data = self.evaluate(f'document.getElementById("{element_id}").toDataURL("image/png")')
+        with open(path, 'wb') as f:
+            f.write(base64.b64decode(data.split(',', 1)[1]))
 
     def downloads(self, count, timeout=60):
         """The next `count` finished downloads, as (suggested name, guid)."""

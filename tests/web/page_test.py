@@ -37,9 +37,26 @@ SHOTS = ['intro', 'menu', 'reader', 'vote']
 LINK_FRAMES = 320  # past the link's page fading in
 
 
-def ppm(png_path):
-    """The RGB pixels of a PNG file, as netpbm reads them."""
-    return subprocess.run(['pngtopnm', png_path], check=True, capture_output=True).stdout
+def picture(png_path):
+    """(width, height, RGB bytes) of a PNG file, as netpbm reads it."""
+    data = subprocess.run(['pngtopnm', png_path], check=True, capture_output=True).stdout
+    magic, width, height, _, pixels = data.split(maxsplit=4)
+    assert magic == b'P6', png_path
+    return int(width), int(height), pixels
+
+
+def picture_difference(got_png, want_png):
+    """None when the two PNG files have the same pixels; otherwise what differs, in a line."""
+    got, want = picture(got_png), picture(want_png)
+    if got[:2] != want[:2]:
+        return f'{got_png} is {got[0]}x{got[1]}, {want_png} is {want[0]}x{want[1]}'
+    if got[2] == want[2]:
+        return None
+    width, a, b = got[0], got[2], want[2]
+    differ = [i for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3]]
+    x, y = differ[0] // 3 % width, differ[0] // 3 // width
+    return (f'{len(differ)} pixels of {got_png} differ from {want_png}, the first at ({x}, {y}): '
+            f'{tuple(a[differ[0]:differ[0] + 3])} where {tuple(b[differ[0]:differ[0] + 3])} was expected')
 
 
 class Site:
@@ -107,6 +124,15 @@ class PageTest(unittest.TestCase):
     def downloaded(self, guid):
         return os.path.join(self.downloads, guid)
 
+    def assertSamePicture(self, got_png, want_png):
+        difference = picture_difference(got_png, want_png)
+        if difference:
+            self.fail(difference)
+
+    def canvas_rect(self):
+        return self.browser.evaluate('(() => { const r = document.getElementById("screen").getBoundingClientRect();'
+                                     ' return [r.x, r.y, r.width, r.height]; })()')
+
     def test_scripted_run_shows_the_headless_screens_and_saves_its_vote(self):
         b = self.browser
         b.navigate(self.site.url + 'index.html?script=screens.txt&scale=1&issue=elsewhere/')
@@ -114,8 +140,8 @@ class PageTest(unittest.TestCase):
         for shot in SHOTS:
             with self.subTest(shot=shot):
                 self.assertIn(shot + '.png', files)
-                self.assertEqual(ppm(self.downloaded(files[shot + '.png'])),
-                                 ppm(os.path.join(self.headless, shot + '.png')))
+                self.assertSamePicture(self.downloaded(files[shot + '.png']),
+                                       os.path.join(self.headless, shot + '.png'))
         votes = [name for name in os.listdir(self.headless) if name.lower().endswith('.vts')]
         self.assertEqual(1, len(votes))
         self.assertIn(votes[0], files)
@@ -128,17 +154,17 @@ class PageTest(unittest.TestCase):
         # top-left corner, nothing over it.
         shown = os.path.join(self.work.name, 'shown.png')
         b.screenshot(shown, 640, 480)
-        self.assertEqual(ppm(shown), ppm(os.path.join(self.headless, 'reader.png')))
+        self.assertSamePicture(shown, os.path.join(self.headless, 'reader.png'))
 
     def test_a_link_opens_its_page_and_the_page_offers_the_last_page_read(self):
         b = self.browser
         shown = os.path.join(self.work.name, 'linked.png')
-        linked = ppm(os.path.join(self.headless, 'linked.png'))
+        linked = os.path.join(self.headless, 'linked.png')
 
         def shows_the_linked_page():
             b.wait_for(f'window.korvane && korvane.frame() >= {LINK_FRAMES}', timeout=60)
             b.screenshot(shown, 640, 480)
-            self.assertEqual(ppm(shown), linked)
+            self.assertSamePicture(shown, linked)
             self.assertEqual('#article=3&page=2', b.evaluate('location.hash'))
 
         b.navigate(self.site.url + 'index.html?scale=1#article=3&page=2')
@@ -212,24 +238,70 @@ class PageTest(unittest.TestCase):
         self.press('F5', 'F5', 116, modifiers=2)
         (name, guid), = b.downloads(1, timeout=10)
         self.assertTrue(name.endswith('.png'))
-        self.assertTrue(ppm(self.downloaded(guid)).startswith(b'P6\n640 480\n'))
+        self.assertEqual((640, 480), picture(self.downloaded(guid))[:2])
         self.assertTrue(b.evaluate('korvane.soundRuns()'))
         # The mouse, once captured, moves the menu's highlight down three items as the script's
-        # motion does (a pixel is two mickeys down at this scale).
-        x, y = b.evaluate('(() => { const r = document.getElementById("screen").getBoundingClientRect();'
-                          ' return [r.x, r.y]; })()')
+        # motion does (a pixel is two mickeys down at this scale). The capture changes the status
+        # line, and the picture stays where it was.
+        before = self.canvas_rect()
+        x, y = before[:2]
         b.click(x + 320, y + 240)
         b.wait_for('document.pointerLockElement !== null', timeout=5)
+        b.wait_for('document.getElementById("status").textContent.includes("has the mouse")', timeout=5)
+        self.assertEqual(before, self.canvas_rect())
         for step in range(1, 4):
             b.call('Input.dispatchMouseEvent', type='mouseMoved', x=x + 320, y=y + 240 + step)
             self.frames_pass(3)
         self.frames_pass(10)
         shown = os.path.join(self.work.name, 'menu_by_mouse.png')
-        b.screenshot(shown, 640, 480, x, y)
-        self.assertEqual(ppm(shown), ppm(os.path.join(self.headless, 'menu.png')))
+        b.canvas_png('screen', shown)
+        self.assertSamePicture(shown, os.path.join(self.headless, 'menu.png'))
         # The browser takes Esc to end the capture; the page passes it on.
         self.leave_menu_by_esc_with_the_mouse_captured()
         self.assertIsNone(b.evaluate('document.pointerLockElement'))
+
+    def test_the_picture_stays_where_it_is_whatever_the_status_line_says(self):
+        b = self.browser
+        b.navigate(self.site.url + 'index.html')
+        b.wait_for('window.Module && Module.calledRun')
+        try:
+            for width in (1000, 800, 600):
+                with self.subTest(width=width):
+                    b.call('Emulation.setDeviceMetricsOverride', width=width, height=600,
+                           deviceScaleFactor=1, mobile=False)
+                    b.wait_for(f'innerWidth === {width}')
+                    places = []
+                    for text in ('Short.', 'A long line, ' * 40):
+                        b.evaluate(f'document.getElementById("status").textContent = {text!r}')
+                        # The page places the picture anew at the resize event, before the frames.
+                        b.evaluate('new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))')
+                        places.append(self.canvas_rect())
+                    self.assertEqual(places[0], places[1])
+                    # The buttons' labels stay on one line.
+                    self.assertEqual(1, b.evaluate('(() => { const r = document.createRange();'
+                                                   ' r.selectNodeContents(document.getElementById("fullscreen"));'
+                                                   ' return r.getClientRects().length; })()'))
+        finally:
+            b.call('Emulation.setDeviceMetricsOverride', width=800, height=600, deviceScaleFactor=1, mobile=False)
+
+    def test_the_browser_starts_when_fd_3_is_free(self):
+        # The test's own browser starts after the site's socket has taken fd 3.
+        program = ('import os, sys, tempfile\n'
+                   'sys.path.insert(0, sys.argv[1])\n'
+                   'from devtools import Chromium\n'
+                   'try:\n'
+                   '    os.fstat(3)\n'
+                   '    sys.exit("fd 3 is taken")\n'
+                   'except OSError:\n'
+                   '    pass\n'
+                   'b = Chromium()\n'
+                   'with tempfile.TemporaryDirectory() as downloads:\n'
+                   '    b.open_page(downloads)\n'
+                   '    print(b.evaluate("6 * 7"))\n'
+                   '    b.close()\n')
+        run = subprocess.run([sys.executable, '-c', program, os.path.dirname(os.path.abspath(__file__))],
+                             capture_output=True, text=True, timeout=60)
+        self.assertEqual(('42\n', 0), (run.stdout, run.returncode), run.stderr[-2000:])
 
     def test_esc_in_full_screen_keeps_the_mouse_and_reaches_the_program(self):
         b = self.browser

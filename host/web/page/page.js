@@ -11,6 +11,11 @@
   const canvas = document.getElementById('screen');
   const screen2d = canvas.getContext('2d', {alpha: false});
   const statusLine = document.getElementById('status');
+  // The status line shows two lines at most; its tooltip has the whole text.
+  const say = (text) => {
+    statusLine.textContent = text;
+    statusLine.title = text;
+  };
 
   // ---- input: three numbers an event, as the host reads them ----
   const KEY = 1, MOTION = 2, BUTTON = 3, SHOT = 4;
@@ -251,7 +256,7 @@
     if (ended) text = 'The magazine has ended. Reload the page to read it again.';
     else if (captured()) text = 'The magazine has the mouse. Esc is the magazine\'s key and lets the mouse go (in full screen it keeps it).';
     else text = 'Click the screen to give the magazine the mouse. The keys are the magazine\'s, Esc too.';
-    statusLine.textContent = text;
+    say(text);
   }
 
   // What the host calls (host/web/web_host.cpp).
@@ -346,7 +351,7 @@
   }
 
   function showError(err) {
-    statusLine.textContent = String(err.message || err);
+    say(String(err.message || err));
     console.error(err);
   }
 
@@ -399,7 +404,7 @@
       print: (text) => console.log(text),
       printErr: (text) => {
         console.error(text);
-        statusLine.textContent = text;
+        say(text);
       },
     };
     const runtime = document.createElement('script');
