@@ -5,9 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "host/headless/headless_host.h"
 #include "host/issue_folder.h"
@@ -93,31 +91,14 @@ int whole_number_setting(const char* name, int low, int high, int fallback) {
     return static_cast<int>(value);
 }
 
-std::string read_file(const char* path, bool& ok) {
-    std::ifstream in(path, std::ios::binary);
-    ok = static_cast<bool>(in);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 }  // namespace
 
 std::unique_ptr<platform::Host> host_from_environment(const char* program_name, bool sound) {
     const char* host_name = std::getenv("MAGAZINE_HOST");
     const std::string host_kind = host_name ? host_name : "window";
     if (host_kind == "headless") {
-        std::vector<ScriptCommand> script;
-        if (const char* path = std::getenv("MAGAZINE_SCRIPT")) {
-            bool ok = false;
-            std::string text = read_file(path, ok);
-            if (!ok) throw SettingError{2, std::string("cannot read MAGAZINE_SCRIPT file ") + path};
-            try {
-                script = parse_script(text);
-            } catch (const ScriptError& e) {
-                throw SettingError{2, std::string(path) + ": " + e.what()};
-            }
-        }
+        std::vector<ScriptCommand> script =
+            script_from_environment().value_or(std::vector<ScriptCommand>{});
         const char* shots = std::getenv("MAGAZINE_SHOTS");
         const char* wav = std::getenv("MAGAZINE_WAV");
         const char* script_file = std::getenv("MAGAZINE_SCRIPT");

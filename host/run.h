@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/headless/script.h"
 #include "platform/host.h"
 #include "platform/pc.h"
 
@@ -55,6 +56,10 @@ struct SettingError {
 // "N" or "N:P" (whole numbers from 1; P is 1 when left out) as the page link of --open; nullopt
 // for anything else.
 std::optional<platform::PageLink> parse_page_link(std::string_view text);
+
+// The input script of the file MAGAZINE_SCRIPT names; nullopt when it names none. Throws
+// SettingError.
+std::optional<std::vector<ScriptCommand>> script_from_environment();
 
 // The hardware profile from MAGAZINE_MACHINE, with the card where the user's own ULTRASND
 // variable puts it unless the profile names a port. Throws SettingError.

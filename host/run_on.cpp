@@ -1,13 +1,12 @@
 // Running a program on a PC with any host: the hardware profile and the DOS environment from the
 // settings, and the run to its end. (run.cpp adds the host choice and the programs' entry.)
-#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "host/run.h"
-#include "music/card.h"
 
 namespace host {
 
@@ -28,33 +27,39 @@ const char* host_ultrasnd(const platform::MachineProfile& profile) {
     return profile.gus ? std::getenv("ULTRASND") : nullptr;
 }
 
+namespace {
+
+std::string read_file(const char* path, bool& ok) {
+    std::ifstream in(path, std::ios::binary);
+    ok = static_cast<bool>(in);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+std::optional<std::vector<ScriptCommand>> script_from_environment() {
+    const char* path = std::getenv("MAGAZINE_SCRIPT");
+    if (!path) return std::nullopt;
+    bool ok = false;
+    std::string text = read_file(path, ok);
+    if (!ok) throw SettingError{2, std::string("cannot read MAGAZINE_SCRIPT file ") + path};
+    try {
+        return parse_script(text);
+    } catch (const ScriptError& e) {
+        throw SettingError{2, std::string(path) + ": " + e.what()};
+    }
+}
+
 platform::MachineProfile profile_from_environment() {
-    platform::MachineProfile profile;
+    // The card sits where the user's own variable says it is, unless the profile names a port.
     const char* machine = std::getenv("MAGAZINE_MACHINE");
-    if (machine) {
-        try {
-            profile = platform::parse_machine_profile(machine);
-        } catch (const platform::ProfileError& e) {
-            throw SettingError{2, std::string("MAGAZINE_MACHINE: ") + e.what()};
-        }
+    try {
+        return platform::parse_machine_profile(machine ? machine : "", std::getenv("ULTRASND"));
+    } catch (const platform::ProfileError& e) {
+        throw SettingError{2, std::string("MAGAZINE_MACHINE: ") + e.what()};
     }
-    // The card sits where the user's own variable says it is, unless the profile names a port:
-    // at the port the magazine takes from the variable's first two characters (so "21" and
-    // "210,3,3,5,5" both put it at 210h), else at the port the value spells out in full.
-    const char* ultrasnd = host_ultrasnd(profile);
-    if (ultrasnd && !(machine && std::strstr(machine, "gus_port="))) {
-        const auto code = std::find_if(music::PORT_CODES.begin(), music::PORT_CODES.end(),
-                                       [&](const music::PortCode& c) {
-                                           return ultrasnd[0] == c.characters[0] && ultrasnd[0] &&
-                                                  ultrasnd[1] == c.characters[1];
-                                       });
-        char* end = nullptr;
-        const long port = std::strtol(ultrasnd, &end, 16);
-        if (code != music::PORT_CODES.end()) profile.gus_port = code->base_port;
-        else if (end != ultrasnd && (*end == ',' || *end == 0) && port >= 0x200 && port <= 0xFF00)
-            profile.gus_port = static_cast<uint16_t>(port);
-    }
-    return profile;
 }
 
 std::optional<platform::PageLink> parse_page_link(std::string_view text) {

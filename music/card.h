@@ -15,17 +15,6 @@ extern const std::array<uint8_t, CHANNEL_COUNT> PAN_TABLE;  // PanTable
 // ---- sound card detection ----
 constexpr int ENV_SCAN_LIMIT = 2000;  // start positions of the environment block examined
 
-struct PortCode {
-    char characters[2];
-    uint16_t base_port;
-};
-constexpr std::array<PortCode, 6> PORT_CODES{{{{'2', '1'}, 0x210},
-                                              {{'2', '2'}, 0x220},
-                                              {{'2', '3'}, 0x230},
-                                              {{'2', '4'}, 0x240},
-                                              {{'2', '5'}, 0x250},
-                                              {{'2', '6'}, 0x260}}};
-
 constexpr const char* NO_CARD_NOTICE =
     "\r\n\nNo Gravis Ultrasound found!!!!\r\nPlease check your GUS-Enviroment....\r\n"
     "Running Korvane without music!!!!$";

@@ -24,7 +24,7 @@ void detect_sound_card(Music& m) {
         return;
     }
     const size_t value = found + NAME_BYTES;
-    for (const PortCode& code : PORT_CODES) {
+    for (const platform::CardPortCode& code : platform::CARD_PORT_CODES) {
         if (value + 2 <= env.size() && env[value] == static_cast<uint8_t>(code.characters[0]) &&
             env[value + 1] == static_cast<uint8_t>(code.characters[1])) {
             m.card_port = code.base_port;

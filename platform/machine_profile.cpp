@@ -1,5 +1,6 @@
 #include "platform/machine_profile.h"
 
+#include <cstdlib>
 #include <sstream>
 
 namespace platform {
@@ -20,8 +21,20 @@ long parse_number(const std::string& item, const std::string& value, int base, l
 }
 }  // namespace
 
-MachineProfile parse_machine_profile(const std::string& text) {
+std::optional<uint16_t> card_port_of_variable(const char* value) {
+    for (const CardPortCode& code : CARD_PORT_CODES) {
+        if (value[0] == code.characters[0] && value[1] == code.characters[1]) return code.base_port;
+    }
+    char* end = nullptr;
+    const long port = std::strtol(value, &end, 16);
+    if (end != value && (*end == ',' || *end == 0) && port >= 0x200 && port <= 0xFF00)
+        return static_cast<uint16_t>(port);
+    return std::nullopt;
+}
+
+MachineProfile parse_machine_profile(const std::string& text, const char* card_variable) {
     MachineProfile p;
+    bool port_named = false;
     std::istringstream in(text);
     std::string item;
     while (in >> item) {
@@ -40,9 +53,14 @@ MachineProfile parse_machine_profile(const std::string& text) {
             p.ems_pages = static_cast<uint16_t>(parse_number(item, value, 10, 2048));
         else if (key == "mouse") p.mouse = flag();
         else if (key == "gus") p.gus = flag();
-        else if (key == "gus_port")
+        else if (key == "gus_port") {
             p.gus_port = static_cast<uint16_t>(parse_number(item, value, 16, 0xFFF8));
-        else throw ProfileError("unknown machine profile key '" + key + "'");
+            port_named = true;
+        } else throw ProfileError("unknown machine profile key '" + key + "'");
+    }
+    if (p.gus && card_variable && !port_named) {
+        if (const std::optional<uint16_t> port = card_port_of_variable(card_variable))
+            p.gus_port = *port;
     }
     return p;
 }

@@ -217,3 +217,29 @@ TEST(Video, Mode101hClearsEverythingDrawnBefore) {
         }
     }
 }
+
+TEST(MachineProfile, TheCardSitsWhereItsVariableSaysUnlessTheProfileNamesThePort) {
+    const struct {
+        const char* profile;
+        const char* variable;  // the user's own card variable, or none
+        bool gus;
+        uint16_t port;
+    } cases[] = {
+        {"", nullptr, true, 0x240},
+        {"", "22", true, 0x220},                      // its first two characters
+        {"", "2A0,3,3,5,5", true, 0x2A0},             // else the port in full
+        {"", "", true, 0x240},                        // nothing said
+        {"", "1FF", true, 0x240},                     // no port a card sits at
+        {"", "xyz", true, 0x240},                     // no number
+        {"mouse=0 gus_port=230", "22", true, 0x230},  // the profile names it
+        {"gus=0", "22", false, 0x240},                // no card to place
+        {"granularity=4 gus_port=240 emm=0", "26", true, 0x240},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.profile) + " / " + (c.variable ? c.variable : "none"));
+        const platform::MachineProfile p = platform::parse_machine_profile(c.profile, c.variable);
+        EXPECT_EQ(c.gus, p.gus);
+        EXPECT_EQ(c.port, p.gus_port);
+    }
+    EXPECT_THROW(platform::parse_machine_profile("gus_port=", "22"), platform::ProfileError);
+}

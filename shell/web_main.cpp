@@ -1,31 +1,20 @@
 // The magazine in the browser: the page has put the issue's files into /issue and, for a
-// scripted run, the script into the file MAGAZINE_SCRIPT names.
-#include <cstdlib>
-#include <fstream>
+// scripted run, the script into the file MAGAZINE_SCRIPT names. Built by host/web/.
 #include <iostream>
-#include <sstream>
 
 #include "host/run.h"
 #include "host/web/web_host.h"
 #include "shell/magazine.h"
 
 int main(int argc, char** argv) {
-    std::optional<std::vector<host::ScriptCommand>> script;
     // The page passes a link's page as the window host takes it: --open N:P.
     std::optional<platform::PageLink> open;
     if (argc == 3 && std::string_view(argv[1]) == "--open") open = host::parse_page_link(argv[2]);
+    std::optional<std::vector<host::ScriptCommand>> script;
     platform::MachineProfile profile;
     try {
-        if (const char* path = std::getenv("MAGAZINE_SCRIPT")) {
-            std::ifstream in(path, std::ios::binary);
-            std::stringstream text;
-            text << in.rdbuf();
-            script = host::parse_script(text.str());
-        }
+        script = host::script_from_environment();
         profile = host::profile_from_environment();
-    } catch (const host::ScriptError& e) {
-        std::cerr << "magazine: " << e.what() << "\n";
-        return 2;
     } catch (const host::SettingError& e) {
         std::cerr << "magazine: " << e.message << "\n";
         return e.code;
