@@ -342,6 +342,7 @@ private:
 
 std::unique_ptr<platform::Host> make_sdl_host(const std::string& program_name, std::string& error,
                                               const WindowSettings& settings) {
+    if (!load_sdl(error)) return nullptr;
     const bool sound = settings.sound;
     // The stop signals are the run's to handle (see stop_signals.h), not a close of the window.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");

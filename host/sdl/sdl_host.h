@@ -22,7 +22,10 @@ struct WindowSettings {
     int audio_frames = DEFAULT_AUDIO_FRAMES;  // the audio device's buffer, MIN_ to MAX_AUDIO_FRAMES
 };
 
-// Opens the window. Without a display, returns nullptr and says why in error.
+// Loads SDL, the first time a window is asked for; false when it cannot, saying why in error.
+bool load_sdl(std::string& error);
+
+// Opens the window. Without SDL or a display, returns nullptr and says why in error.
 std::unique_ptr<platform::Host> make_sdl_host(const std::string& program_name, std::string& error,
                                               const WindowSettings& settings = {});
 
