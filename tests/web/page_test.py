@@ -284,6 +284,14 @@ class PageTest(unittest.TestCase):
         finally:
             b.call('Emulation.setDeviceMetricsOverride', width=800, height=600, deviceScaleFactor=1, mobile=False)
 
+    def test_opened_as_a_file_the_page_says_how_to_serve_it(self):
+        b = self.browser
+        b.navigate('file://' + SITE + '/index.html')
+        notice = b.wait_for('document.getElementById("notice") && document.getElementById("notice").innerText')
+        self.assertIn(f'python3 -m http.server -d {SITE} 8000', notice)
+        self.assertIn('http://localhost:8000/', notice)
+        self.assertEqual('none', b.evaluate('getComputedStyle(document.getElementById("screen")).display'))
+
     def test_the_browser_starts_when_fd_3_is_free(self):
         # The test's own browser starts after the site's socket has taken fd 3.
         program = ('import os, sys, tempfile\n'

@@ -355,7 +355,25 @@
     console.error(err);
   }
 
+  // Opened as a file, the page may fetch neither the program nor the issue (the browser's rule):
+  // it says so where the picture would be, with a command that serves its folder.
+  function notServed() {
+    const folder = decodeURIComponent(location.pathname.replace(/\/[^/]*$/, '')) || '/';
+    const quoted = /^[\w/.,:+-]+$/.test(folder) ? folder : `'${folder.replace(/'/g, `'\\''`)}'`;
+    const notice = document.createElement('div');
+    notice.id = 'notice';
+    const line = (tag, text) => notice.appendChild(document.createElement(tag)).append(text);
+    line('p', 'This page has to come from a web server: opened as a file, the browser lets it load ' +
+              'neither the program nor the issue. Serve its folder, for example with');
+    line('code', `python3 -m http.server -d ${quoted} 8000`);
+    line('p', 'and open http://localhost:8000/ in the browser.');
+    canvas.style.display = 'none';
+    document.getElementById('monitor').appendChild(notice);
+    say('Not served: see above.');
+  }
+
   function start() {
+    if (location.protocol === 'file:') return notServed();
     document.body.classList.toggle('plain', plainScreen);
     layout();
     showState();
