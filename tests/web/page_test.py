@@ -5,7 +5,8 @@
 A scripted run in the page (with the issue from another folder) shows the intro, the menu with
 an item lit, the vote form and a reader page with the headless host's pixels, and saves a vote
 that comes back as the headless host's file. A link to a page shows the headless host's page of
-`--open`, and the page offers it again when visited without a link. By hand: sound after a song key, a screenshot,
+`--open`, and the page offers it again when visited without a link. The page works offline after
+one visit, and keeps its volume. By hand: sound after a song key, a screenshot,
 the mouse moving the menu's highlight, and Esc reaching the program past the mouse capture,
 in the page and in full screen."""
 
@@ -179,6 +180,42 @@ class PageTest(unittest.TestCase):
         self.assertEqual('', b.evaluate('location.hash'))
         b.click_element('resume')
         shows_the_linked_page()
+
+    def test_offline_after_one_visit_and_the_volume_on_the_page(self):
+        b = self.browser
+        site = Site({})  # an origin of its own: its service worker and cache are this test's
+        try:
+            b.navigate(site.url + 'index.html?scale=1')
+            b.wait_for('window.korvane && korvane.offlineReady()'
+                       ' && navigator.serviceWorker.controller !== null', timeout=30)
+            # The volume: the buttons and Ctrl+F9 (mute), kept for the next visit.
+            b.click_element('quieter')
+            b.click_element('quieter')
+            self.assertEqual(80, b.evaluate('korvane.volume()'))
+            self.assertEqual('Sound 80%', b.evaluate('document.getElementById("mute").textContent'))
+            b.tap('F9', 'F9', 120, modifiers=2)
+            self.assertEqual(0, b.evaluate('korvane.volume()'))
+            self.assertEqual('Muted', b.evaluate('document.getElementById("mute").textContent'))
+            b.click_element('louder')
+            self.assertEqual(90, b.evaluate('korvane.volume()'))
+        finally:
+            site.close()
+        # The server is gone: the page, the program and the issue come from the service
+        # worker's cache (the browser's own cache is left out).
+        b.call('Network.enable')
+        b.call('Network.setCacheDisabled', cacheDisabled=True)
+        try:
+            b.navigate(site.url + 'index.html')
+            b.wait_for('window.korvane && korvane.firstPictureMs() !== null', timeout=30)
+            self.frames_pass(5)
+            self.assertEqual(90, b.evaluate('korvane.volume()'))
+            manifest = b.evaluate('fetch("manifest.webmanifest").then((r) => r.json())')
+            self.assertEqual('Korvane', manifest['short_name'])
+            self.assertEqual(['128x128', '256x256'], [icon['sizes'] for icon in manifest['icons']])
+            self.assertFalse(b.evaluate('fetch("elsewhere/kor001.dat").then(() => true, () => false)'))
+        finally:
+            b.call('Network.setCacheDisabled', cacheDisabled=False)
+            b.call('Network.disable')
 
     def frames_pass(self, count):
         """Waits until the PC has shown `count` more frames (a loaded machine shows them slower)."""

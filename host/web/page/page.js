@@ -59,6 +59,11 @@
       queue.push(SHOT, 0, 0);
       return true;
     }
+    const volumeKey = e.ctrlKey && {F9: toggleMute, F11: quieter, F12: louder}[e.code];
+    if (volumeKey) {
+      volumeKey();
+      return true;
+    }
     return false;
   }
 
@@ -181,13 +186,51 @@
       return;
     }
     if (!audio.audioWorklet) return;  // a page served without https or localhost stays silent
+    gain = audio.createGain();
+    applyVolume();
     audio.audioWorklet.addModule('audio-output.js').then(() => {
       output = new AudioWorkletNode(audio, 'korvane-output', {numberOfInputs: 0, outputChannelCount: [2]});
       output.port.onmessage = (e) => { peakLevel = Math.max(peakLevel, e.data); };
-      output.connect(audio.destination);
+      output.connect(gain).connect(audio.destination);
     });
   }
   const soundRuns = () => output !== null && audio.state === 'running';
+
+  // The volume and mute, as the window's Ctrl+F11, Ctrl+F12 and Ctrl+F9 (and the buttons); kept
+  // for the next visit.
+  const VOLUME = 'korvane.volume', VOLUME_STEP = 10;
+  let volume = 100, muted = false, gain = null;
+  try {
+    const kept = JSON.parse(localStorage.getItem(VOLUME));
+    if (kept && Number.isInteger(kept.volume)) volume = Math.min(100, Math.max(0, kept.volume));
+    if (kept) muted = kept.muted === true;
+  } catch (err) {
+    // no storage, or nothing kept: full volume
+  }
+  const muteButton = document.getElementById('mute');
+  function applyVolume() {
+    if (gain) gain.gain.value = muted ? 0 : volume / 100;
+    muteButton.textContent = muted ? 'Muted' : `Sound ${volume}%`;
+    try {
+      localStorage.setItem(VOLUME, JSON.stringify({volume, muted}));
+    } catch (err) {
+      // no storage: the setting lasts this visit
+    }
+  }
+  function toggleMute() {
+    muted = !muted;
+    applyVolume();
+  }
+  function changeVolume(step) {
+    volume = Math.min(100, Math.max(0, volume + step));
+    muted = false;
+    applyVolume();
+  }
+  const quieter = () => changeVolume(-VOLUME_STEP), louder = () => changeVolume(VOLUME_STEP);
+  muteButton.addEventListener('click', toggleMute);
+  document.getElementById('quieter').addEventListener('click', quieter);
+  document.getElementById('louder').addEventListener('click', louder);
+  applyVolume();
 
   // ---- links: the address names the page being read, the last one read is kept ----
   // "#article=N&page=P": N the article's number on the menu, P the number in the page's header.
@@ -323,6 +366,8 @@
     soundPeak: () => peakLevel,
     resetSoundPeak: () => { peakLevel = 0; },
     soundRuns,
+    offlineReady: () => offlineReady,
+    volume: () => (muted ? 0 : volume),
     ended: () => ended,
     screenSize: () => canvas.width + 'x' + canvas.height,
     frame: () => pcFrame,  // the PC's frames so far
@@ -330,6 +375,25 @@
     soundLatencyMs: () => soundRuns() ?
       1000 * ((produced - audio.currentTime * RATE) / RATE + audio.baseLatency + (audio.outputLatency || 0)) : null,
   };
+
+  // ---- offline: the service worker (sw.js) keeps what this visit loaded from its own site, the
+  // page itself too, and serves it when the network fails ----
+  let offlineReady = false;
+  function keepForOffline() {
+    if (!('serviceWorker' in navigator)) return;  // file://, or a page without https
+    const urls = new Set([location.href.split('#')[0], new URL('audio-output.js', location.href).href]);
+    for (const entry of performance.getEntriesByType('resource')) {
+      const url = new URL(entry.name);
+      if (url.origin === location.origin) urls.add(url.href);
+    }
+    navigator.serviceWorker.addEventListener('message', (e) => {
+      if (e.data && e.data.kept) offlineReady = true;
+    });
+    navigator.serviceWorker.register('sw.js')
+      .then(() => navigator.serviceWorker.ready)
+      .then((registration) => registration.active.postMessage({keep: [...urls]}))
+      .catch(() => {});
+  }
 
   // ---- start-up: the issue's files, the script, then the program ----
   async function fetchBytes(url) {
@@ -418,7 +482,10 @@
           Module.ENV.MAGAZINE_SCRIPT = '/script.txt';
         }
       }],
-      onRuntimeInitialized: layout,
+      onRuntimeInitialized: () => {
+        layout();
+        keepForOffline();
+      },
       print: (text) => console.log(text),
       printErr: (text) => {
         console.error(text);
