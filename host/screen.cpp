@@ -280,7 +280,11 @@ void screen_signature(const platform::Pc& pc, uint64_t frame, std::vector<uint8_
     out.insert(out.end(), pc.video_memory(), pc.video_memory() + bytes);
 }
 
-Placement place_picture(int width, int height) {
+Placement place_picture(int width, int height, Scaling scaling) {
+    if (scaling == Scaling::fill) {
+        const int k = std::max(0, std::min(width / 4, height / 3));
+        return {(width - 4 * k) / 2, (height - 3 * k) / 2, 4 * k, 3 * k};
+    }
     int w = std::min(width, height * 4 / 3), h = w * 3 / 4;
     if (w >= 640 && h >= 480) {
         const int k = std::min(w / 640, h / 480);

@@ -69,11 +69,16 @@ PictureSize picture_size(const platform::Pc& pc);
 bool tap_picture(platform::Pc& pc, int x, int y, int width, int height);
 
 // Where the picture goes in an output of width x height pixels: every mode fills a 4:3 area, as
-// on the PC's monitor, at a whole multiple of 640x480 where one fits, centred.
+// on the PC's monitor, centred. whole: at the largest whole multiple of 640x480 that fits, and
+// where none does, the largest 4:3 area. fill: the largest area of 4k x 3k pixels that fits, so
+// that the 640x480 picture keeps square pixels, each shown, nearest-neighbour, at most one
+// output pixel wider or taller than another.
+enum class Scaling { whole, fill };
 struct Placement {
     int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Placement&) const = default;
 };
-Placement place_picture(int width, int height);
+Placement place_picture(int width, int height, Scaling scaling = Scaling::whole);
 
 // Whether the monitor shows a text screen with something on it: such a screen (the end screen)
 // stays up after the program has ended, until a key.

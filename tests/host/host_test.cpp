@@ -301,6 +301,29 @@ TEST(Screen, ThePictureFillsAFourToThreeAreaAtAWholeScaleWhereOneFits) {
     }
 }
 
+TEST(Screen, FillPlacesTheLargestFourToThreeAreaOfSquarePixels) {
+    struct Case {
+        int w, h;
+        host::Placement want;
+    } cases[] = {
+        {640, 480, {0, 0, 640, 480}},       {1280, 960, {0, 0, 1280, 960}},
+        {1366, 657, {245, 0, 876, 657}},    {1280, 800, {108, 1, 1064, 798}},
+        {1920, 1080, {240, 0, 1440, 1080}}, {1170, 2532, {1, 828, 1168, 876}},
+        {2532, 1170, {486, 0, 1560, 1170}}, {3, 2, {1, 1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const host::Placement p = host::place_picture(c.w, c.h, host::Scaling::fill);
+        EXPECT_EQ(p, c.want) << c.w << "x" << c.h << ": " << p.x << "," << p.y << " " << p.width
+                             << "x" << p.height;
+        EXPECT_EQ(p.width * 3, p.height * 4) << c.w << "x" << c.h;
+        // Where a whole multiple fits, filling never shows the picture smaller.
+        const host::Placement whole = host::place_picture(c.w, c.h);
+        if (whole.width >= 640) {
+            EXPECT_GE(p.width, whole.width) << c.w << "x" << c.h;
+        }
+    }
+}
+
 TEST(Recorder, EverySampleAddedFromAnotherThreadReachesTheFile) {
     test_support::TempDir dir;
     const std::string path = (dir.path() / "sound.wav").string();
