@@ -96,7 +96,7 @@ void render_indexed(const platform::Pc& pc, Image& out, int width, int height) {
     out.width = width;
     out.height = height;
     out.pixels.assign(pc.video_memory(), pc.video_memory() + static_cast<size_t>(width) * height);
-    for (int i = 0; i < 768; ++i) out.palette[i] = dac8(pc.dac()[i]);
+    out.palette = dac_colours(pc.dac());
     out.colours = 256;
 }
 
@@ -176,6 +176,12 @@ AVX512_RGB void convert_avx512(const uint8_t* pixels, size_t n, const uint8_t (*
 #endif
 
 }  // namespace
+
+std::array<uint8_t, 768> dac_colours(const std::array<uint8_t, 768>& dac) {
+    std::array<uint8_t, 768> colours;
+    for (int i = 0; i < 768; ++i) colours[i] = dac8(dac[i]);
+    return colours;
+}
 
 bool supported(RgbPath path) {
     switch (path) {

@@ -22,6 +22,9 @@ struct Image {
     int colours = 256;                   // the indices in use are below this
 };
 
+// The 8-bit red, green and blue of a DAC's 6-bit entries, as the monitor shows them.
+std::array<uint8_t, 768> dac_colours(const std::array<uint8_t, 768>& dac);
+
 // The 16 colours of text attributes.
 extern const uint8_t TEXT_COLOURS[16][3];
 

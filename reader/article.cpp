@@ -30,7 +30,7 @@ uint32_t read_packed_plane(platform::Pc& pc, std::optional<uint16_t> handle, Buf
 
 }  // namespace
 
-void unpack_plane(const uint8_t* packed, uint32_t packed_count, Buffer& destination) {
+uint32_t unpack_plane(const uint8_t* packed, uint32_t packed_count, Buffer& destination) {
     uint32_t s = 0;
     uint32_t d = 0;
     while (d < PLANE_BYTES && s < packed_count) {
@@ -49,6 +49,7 @@ void unpack_plane(const uint8_t* packed, uint32_t packed_count, Buffer& destinat
         s += 2;
     }
     std::memset(destination.data() + d, 0, PLANE_BYTES - d);
+    return d;
 }
 
 void load_article(platform::Pc& pc, ReaderData& data, uint16_t index) {

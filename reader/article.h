@@ -17,7 +17,8 @@ void load_article(platform::Pc& pc, ReaderData& data, uint16_t index);
 
 // Produces exactly PLANE_BYTES bytes into destination from the first packed_count bytes of
 // packed (run-length items). Output stops when the plane is full, even inside a run; when the
-// packed bytes end first, the rest of the plane is 0.
-void unpack_plane(const uint8_t* packed, uint32_t packed_count, Buffer& destination);
+// packed bytes end first, the rest of the plane is 0. Gives the count of bytes the packed bytes
+// produced: PLANE_BYTES when they filled the plane.
+uint32_t unpack_plane(const uint8_t* packed, uint32_t packed_count, Buffer& destination);
 
 }  // namespace reader

@@ -9,23 +9,6 @@ namespace reader {
 
 namespace {
 
-// The first cell of rows 0..13 of page p (row by row, left to right) whose code lies in
-// first..first + 15; false when there is none.
-bool find_picture_code(const ReaderData& data, uint16_t p, uint8_t first, uint8_t& number,
-                       uint8_t& row, uint8_t& column) {
-    const uint8_t* codes = data.char_plane.data() + PAGE_CELLS * p;
-    for (int cell = 0; cell < PICTURE_SCAN_ROWS * PAGE_COLUMNS; ++cell) {
-        const uint8_t code = codes[cell];
-        if (code >= first && code < first + 16) {
-            number = static_cast<uint8_t>(code - first);
-            row = static_cast<uint8_t>(cell / PAGE_COLUMNS);
-            column = static_cast<uint8_t>(cell % PAGE_COLUMNS);
-            return true;
-        }
-    }
-    return false;
-}
-
 // The whole record of the picture into the buffer with one read; false if it cannot be read.
 bool read_picture(platform::Pc& pc, Buffer& picture_buffer, const char* file, uint16_t record_size,
                   uint8_t number) {
@@ -39,15 +22,29 @@ bool read_picture(platform::Pc& pc, Buffer& picture_buffer, const char* file, ui
 
 }  // namespace
 
-void draw_page_pictures(display::Display& display, ReaderData& data, uint16_t p) {
-    uint8_t number = 0, row = 0, column = 0;
-    if (find_picture_code(data, p, SMALL_PICTURE_CODE, number, row, column)) {
-        draw_picture(display, data.picture_buffer, SMALL_PICTURE_FILE, SMALL_PICTURE_BYTES, number,
-                     SMALL_PICTURE_WIDTH, SMALL_PICTURE_HEIGHT, row, column);
+std::optional<PicturePlace> find_picture(const uint8_t* page_codes, uint8_t first) {
+    for (int cell = 0; cell < PICTURE_SCAN_ROWS * PAGE_COLUMNS; ++cell) {
+        const uint8_t code = page_codes[cell];
+        if (code >= first && code < first + PICTURES_PER_FILE) {
+            return PicturePlace{static_cast<uint8_t>(code - first),
+                                static_cast<uint8_t>(cell / PAGE_COLUMNS),
+                                static_cast<uint8_t>(cell % PAGE_COLUMNS)};
+        }
     }
-    if (find_picture_code(data, p, LARGE_PICTURE_CODE, number, row, column)) {
-        draw_picture(display, data.picture_buffer, LARGE_PICTURE_FILE, LARGE_PICTURE_BYTES, number,
-                     LARGE_PICTURE_WIDTH, LARGE_PICTURE_HEIGHT, row, column);
+    return std::nullopt;
+}
+
+void draw_page_pictures(display::Display& display, ReaderData& data, uint16_t p) {
+    const uint8_t* codes = data.char_plane.data() + PAGE_CELLS * p;
+    if (const auto small = find_picture(codes, SMALL_PICTURE_CODE)) {
+        draw_picture(display, data.picture_buffer, SMALL_PICTURE_FILE, SMALL_PICTURE_BYTES,
+                     small->number, SMALL_PICTURE_WIDTH, SMALL_PICTURE_HEIGHT, small->row,
+                     small->column);
+    }
+    if (const auto large = find_picture(codes, LARGE_PICTURE_CODE)) {
+        draw_picture(display, data.picture_buffer, LARGE_PICTURE_FILE, LARGE_PICTURE_BYTES,
+                     large->number, LARGE_PICTURE_WIDTH, LARGE_PICTURE_HEIGHT, large->row,
+                     large->column);
     }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "display/display.h"
 #include "platform/pc.h"
@@ -10,6 +11,15 @@
 #include "reader/reader_state.h"
 
 namespace reader {
+
+// Where a page shows a picture: its number in its file and the cell of its top-left corner.
+struct PicturePlace {
+    uint8_t number, row, column;
+};
+
+// The first cell of rows 0..13 of a page (its PAGE_CELLS codes, row by row, left to right)
+// whose code lies in first..first + 15: SMALL_PICTURE_CODE or LARGE_PICTURE_CODE.
+std::optional<PicturePlace> find_picture(const uint8_t* page_codes, uint8_t first);
 
 // Draws the first small picture of page p, then the first large one over it.
 void draw_page_pictures(display::Display& display, ReaderData& data, uint16_t p);

@@ -17,6 +17,7 @@
 #include "host/issue_folder.h"
 #include "music/import.h"
 #include "music/offline_song.h"
+#include "music/song_end.h"
 #include "music/song_file.h"
 #include "version.h"
 
@@ -26,7 +27,7 @@ namespace {
 // time, shorter than the quickest row, so that the position and row the player is at are seen
 // for every row.
 constexpr size_t CHUNK_FRAMES = platform::AUDIO_RATE / 100;
-constexpr size_t ROW_CHUNK_FRAMES = platform::AUDIO_RATE / 1000;
+constexpr size_t ROW_CHUNK_FRAMES = music::SongEnd::STEP_FRAMES;
 constexpr double TO_END_LIMIT_SECONDS = 3600;
 
 void usage(std::FILE* to) {
@@ -236,27 +237,16 @@ int render(const Options& o, music::OfflineSong& player, host::AudioFileWriter& 
     // The player counts the position and row it reads next; it shows the ones playing.
     // (Before the first row, position 0 row 0.)
     const music::PlayerState& pl = player.music().player;
-    std::vector<bool> played(256, false);
-    uint16_t position = 0xFFFF, row = 0;
+    music::SongEnd end;
     bool looped = false;
     int shown = -1;
-    size_t done = 0, first_row = 0;  // the song's length runs from its first row
+    size_t done = 0;
     while (done < frames) {
         const size_t n = std::min(chunk_frames, frames - done);
         player.render(chunk.data(), n);
-        if (o.to_end && pl.order_position != 0) {
-            // A song comes back when it enters a position it has played, or goes back to an
-            // earlier row of the one it plays.
-            if (position == 0xFFFF) first_row = done;
-            if (pl.order_position != position) {
-                if (played[pl.order_position & 0xFF]) looped = true;
-                played[pl.order_position & 0xFF] = true;
-            } else if (pl.row < row) {
-                looped = true;
-            }
-            position = pl.order_position;
-            row = pl.row;
-            if (looped) break;
+        if (o.to_end && end.came_back(pl, done)) {
+            looped = true;
+            break;
         }
         pending.insert(pending.end(), chunk.begin(), chunk.begin() + 2 * n);
         if (pending.size() >= 2 * platform::AUDIO_RATE) flush();
@@ -273,7 +263,7 @@ int render(const Options& o, music::OfflineSong& player, host::AudioFileWriter& 
     flush();
     if (terminal) std::fputc('\n', stderr);
     if (o.to_end) {
-        const double length = static_cast<double>(done - first_row) / platform::AUDIO_RATE;
+        const double length = static_cast<double>(done - end.first_row()) / platform::AUDIO_RATE;
         if (looped)
             std::printf(
                 "songrender: the song is %.2f s long (%s), then it plays again from order position "
