@@ -17,6 +17,7 @@ run=(
   libsndfile1-dev                             # WAV output
   console-setup-linux                         # the PC's 8x16 and 8x8 character sets
   libhyphen-dev hyphen-en-us                  # the issue builder's English hyphenation
+  libssl-dev libzip-dev nlohmann-json3-dev    # issue_export: SHA-256, the EPUB's zip, the manifest
 )
 # The tests and benchmarks.
 tests=(
@@ -24,6 +25,7 @@ tests=(
   libxmp-dev                                  # the module player the song benchmark compares with
   netpbm sox openmpt123                       # picture, sound and module checks in the tests
   clang-format                                # the format check of the C++ sources
+  tidy epubcheck                              # issue_export's HTML edition and EPUB checks
   xvfb xdotool imagemagick                    # the window test: an X server, input, screenshots
 )
 # The web page: its build, and its test in a browser.

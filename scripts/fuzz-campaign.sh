@@ -21,7 +21,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
 
-all_targets=(article pictures screen_file module mixer lbm pcx vote_keys script)
+all_targets=(article pictures screen_file module mixer lbm pcx vote_keys script export)
 seconds=3600
 runs=""
 jobs="$(nproc)"

@@ -27,7 +27,7 @@ done
 
 root=$work/root
 dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
-for program in magazine lbmview pcxview songrender issue_builder modimport; do
+for program in magazine lbmview pcxview songrender issue_builder modimport issue_export; do
     [ -x "$root/usr/bin/$program" ] || fail "the package has no /usr/bin/$program"
 done
 for file in share/korvane/kor005.dat share/applications/org.korvane.magazine.desktop \

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # cmake --install into a fresh prefix, checked as a user and a desktop would see the tree: the
-# six programs, the demo issue, the desktop entry, the icon, the metadata and the manual pages.
+# seven programs, the demo issue, the desktop entry, the icon, the metadata and the manual pages.
 #
 # The installed magazine then runs as a user starts it, from an empty folder, as the build's
 # does; the vote file lands in that folder; the tree moved elsewhere still runs.
@@ -15,7 +15,7 @@ prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || fail "cmake --install failed"
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-for program in magazine lbmview pcxview songrender issue_builder modimport; do
+for program in magazine lbmview pcxview songrender issue_builder modimport issue_export; do
     [ -x "$prefix/bin/$program" ] || fail "bin/$program is not installed"
     out=$("$prefix/bin/$program" --version) || fail "$program --version failed"
     [ "$out" = "$program (Korvane) $version" ] || fail "$program --version printed '$out'"
@@ -43,7 +43,7 @@ appstreamcli validate --no-net "$prefix/share/metainfo/org.korvane.magazine.meta
 
 # A manual page for every program, in its section, that man reads without a warning and that
 # says what the program does, its settings and its files (and the keys of those with a screen).
-for page in magazine.6 lbmview.6 pcxview.6 songrender.1 issue_builder.1 modimport.1; do
+for page in magazine.6 lbmview.6 pcxview.6 songrender.1 issue_builder.1 modimport.1 issue_export.1; do
     file=$prefix/share/man/man${page##*.}/$page
     [ -f "$file" ] || fail "no manual page $page"
     text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$file" 2>"$work/man.log") || fail "man cannot show $page"

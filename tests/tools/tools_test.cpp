@@ -37,8 +37,9 @@ Ran run(const std::filesystem::path& dir, const std::string& program, const std:
     return {WEXITSTATUS(status), slurp(dir / "out.txt"), slurp(dir / "err.txt")};
 }
 
-const char* const PROGRAMS[] = {"shell/magazine",   "tools/lbmview",       "tools/pcxview",
-                                "tools/songrender", "issue/issue_builder", "issue/music/modimport"};
+const char* const PROGRAMS[] = {"shell/magazine",    "tools/lbmview",       "tools/pcxview",
+                                "tools/songrender",  "issue/issue_builder", "issue/music/modimport",
+                                "tools/issue_export"};
 
 TEST(Programs, AnswerHelpAndNameAnUnknownOption) {
     test_support::TempDir dir;
