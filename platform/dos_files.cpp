@@ -169,7 +169,11 @@ DosFiles::File* DosFiles::find(uint16_t handle) {
 }
 
 std::optional<uint16_t> DosFiles::open(const char* name, uint8_t access) {
-    if (!plain_dos_name(name) || access > 2) return std::nullopt;
+    auto fail = [this](uint16_t error) -> std::optional<uint16_t> {
+        open_error_ = error;
+        return std::nullopt;
+    };
+    if (!plain_dos_name(name) || access > 2) return fail(DOS_PATH_NOT_FOUND);
     std::filesystem::path path = dos_path(dir_, name);
     std::error_code ec;
     const bool through = !std::filesystem::is_regular_file(path, ec) && !read_through_.empty();
@@ -177,11 +181,14 @@ std::optional<uint16_t> DosFiles::open(const char* name, uint8_t access) {
     if (!std::filesystem::is_regular_file(path, ec)) {
         if (std::find(not_found_.begin(), not_found_.end(), name) == not_found_.end())
             not_found_.emplace_back(name);
-        return std::nullopt;
+        // A folder (or a device) of the name is there, but no file.
+        const bool there =
+            std::filesystem::exists(dos_path(dir_, name), ec) || std::filesystem::exists(path, ec);
+        return fail(there ? DOS_ACCESS_DENIED : DOS_FILE_NOT_FOUND);
     }
     std::FILE* f = std::fopen(path.c_str(), access == ACCESS_READ || through ? "rb" : "r+b");
     if (!f && access != ACCESS_READ) f = std::fopen(path.c_str(), "rb");  // a read-only install
-    if (!f) return std::nullopt;
+    if (!f) return fail(DOS_ACCESS_DENIED);
     auto file = std::make_unique<File>();
     file->file = f;
     for (size_t i = 0; i < MAX_FILES; ++i) {
@@ -192,7 +199,7 @@ std::optional<uint16_t> DosFiles::open(const char* name, uint8_t access) {
         }
     }
     std::fclose(f);
-    return std::nullopt;
+    return fail(DOS_TOO_MANY_OPEN_FILES);
 }
 
 std::optional<uint16_t> DosFiles::create(const char* name) {

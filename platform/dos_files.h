@@ -15,6 +15,12 @@ namespace platform {
 constexpr uint8_t ACCESS_READ = 0;
 constexpr uint8_t ACCESS_READ_WRITE = 2;
 
+// DOS's error codes for a file that cannot be opened.
+constexpr uint16_t DOS_FILE_NOT_FOUND = 2;
+constexpr uint16_t DOS_PATH_NOT_FOUND = 3;  // a name with a folder or drive in it
+constexpr uint16_t DOS_TOO_MANY_OPEN_FILES = 4;
+constexpr uint16_t DOS_ACCESS_DENIED = 5;  // a folder, or a file this user may not read
+
 class DosFiles {
 public:
     explicit DosFiles(std::filesystem::path dir);
@@ -22,8 +28,10 @@ public:
     DosFiles(const DosFiles&) = delete;
     DosFiles& operator=(const DosFiles&) = delete;
 
-    // Names are zero-terminated DOS names of files in the current directory.
+    // Names are zero-terminated DOS names of files in the current directory. When open fails,
+    // open_error() says why.
     std::optional<uint16_t> open(const char* name, uint8_t access);
+    uint16_t open_error() const { return open_error_; }
     std::optional<uint16_t> create(const char* name);
     // Bytes actually read (0 at the end of the file); nullopt for a bad handle.
     std::optional<uint16_t> read(uint16_t handle, uint8_t* buffer, uint16_t count);
@@ -55,6 +63,7 @@ private:
 
     std::filesystem::path dir_, read_through_;
     std::vector<std::string> not_found_;
+    uint16_t open_error_ = 0;
     std::vector<std::unique_ptr<File>> files_;  // index = handle - 5
 };
 

@@ -66,6 +66,8 @@ public:
     std::optional<uint16_t> open_file(const char* name, uint8_t access) {
         return files_.open(name, access);
     }
+    // Why the last open_file failed: DOS's error code (DOS_FILE_NOT_FOUND, ...).
+    uint16_t open_file_error() const { return files_.open_error(); }
     std::optional<uint16_t> create_file(const char* name) { return files_.create(name); }
     void read_through(std::filesystem::path folder) { files_.read_through(std::move(folder)); }
     const std::vector<std::string>& files_not_found() const { return files_.not_found(); }

@@ -17,8 +17,8 @@ constexpr host::ProgramInfo LBMVIEW = {
     "of the current directory. The picture is the chunky IFF form (\"PBM \"), 320x200, one byte\n"
     "per pixel, ByteRun1 packed, with a CMAP palette of 768 bytes; only the first 65535 bytes of\n"
     "the file are read. A file of another form is shown all the same, with one line about it on\n"
-    "stderr; a file that cannot be read, or has no colour table or bitmap, gives a message on\n"
-    "the screen.\n\n"
+    "stderr; a file that cannot be read gives a message on the screen, and one line on stderr\n"
+    "that names it and says why; one with no colour table or bitmap a message on the screen.\n\n"
     "Keys: Esc ends the program; other keys are ignored.\n",
     "FILE", false};
 

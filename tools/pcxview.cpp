@@ -17,7 +17,8 @@ constexpr host::ProgramInfo PCXVIEW = {
     "of the current directory. The picture is 320x200 with 8 bits in one plane, run-length\n"
     "coded, with the 256-colour palette in its last 768 bytes; only the first 65535 bytes of\n"
     "the file are read. A file of another form is shown all the same, with one line about it on\n"
-    "stderr; a file that cannot be read gives a message on the screen.\n\n"
+    "stderr; a file that cannot be read gives a message on the screen, and one line on stderr\n"
+    "that names it and says why.\n\n"
     "Keys: Esc ends the program; other keys are ignored.\n",
     "FILE", false};
 

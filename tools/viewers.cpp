@@ -25,21 +25,42 @@ constexpr char NO_BITMAP[] = "No bitmap found....$";
     pc.exit_program(0);
 }
 
+// Why DOS could not open a file, for the remark.
+std::string open_error_text(uint16_t error) {
+    switch (error) {
+        case platform::DOS_FILE_NOT_FOUND: return "no such file";
+        case platform::DOS_PATH_NOT_FOUND: return "not a file name of the current folder";
+        case platform::DOS_TOO_MANY_OPEN_FILES: return "too many files open";
+        case platform::DOS_ACCESS_DENIED:
+            return "access denied (a folder, or a file that may not be read)";
+        default: return "DOS error " + std::to_string(error);
+    }
+}
+
+// The file error on the screen, and the file's name and what went wrong in the remark.
+[[noreturn]] void file_error(platform::Pc& pc, const Remark& remark, const char* name,
+                             const std::string& what) {
+    if (remark) remark(std::string(name) + ": " + what);
+    show_error(pc, FILE_ERROR);
+}
+
 // Reads up to FILE_READ_LIMIT bytes of the file from its first byte; the error path when it
 // cannot be opened, read or closed. cut: the file holds more than was read.
-std::vector<uint8_t> read_picture_file(platform::Pc& pc, const char* name, bool& cut) {
+std::vector<uint8_t> read_picture_file(platform::Pc& pc, const char* name, const Remark& remark,
+                                       bool& cut) {
     const std::optional<uint16_t> handle = pc.open_file(name, platform::ACCESS_READ_WRITE);
-    if (!handle) show_error(pc, FILE_ERROR);
+    if (!handle)
+        file_error(pc, remark, name, "cannot be opened: " + open_error_text(pc.open_file_error()));
     std::vector<uint8_t> data(FILE_READ_LIMIT);
     const std::optional<uint16_t> count = pc.read_file(*handle, data.data(), FILE_READ_LIMIT);
     if (!count) {
         pc.close_file(*handle);
-        show_error(pc, FILE_ERROR);
+        file_error(pc, remark, name, "cannot be read");
     }
     data.resize(*count);
     uint8_t more = 0;
     cut = *count == FILE_READ_LIMIT && pc.read_file(*handle, &more, 1).value_or(0) == 1;
-    if (!pc.close_file(*handle)) show_error(pc, FILE_ERROR);
+    if (!pc.close_file(*handle)) file_error(pc, remark, name, "cannot be closed");
     return data;
 }
 
@@ -207,7 +228,7 @@ std::string pcx_mismatch(std::span<const uint8_t> data, bool cut) {
 int view_lbm(platform::Pc& pc, const char* name, const Remark& remark) {
     pc.set_video_mode(0x13);
     bool cut = false;
-    const std::vector<uint8_t> data = read_picture_file(pc, name, cut);
+    const std::vector<uint8_t> data = read_picture_file(pc, name, remark, cut);
     const std::optional<size_t> colour_map = find_chunk_id(data, "CMAP");
     if (!colour_map) show_error(pc, NO_COLOUR_TABLE);
     // Past the identifier and the chunk length; the header chunk is not read.
@@ -223,7 +244,7 @@ int view_lbm(platform::Pc& pc, const char* name, const Remark& remark) {
 int view_pcx(platform::Pc& pc, const char* name, const Remark& remark) {
     pc.set_video_mode(0x13);
     bool cut = false;
-    const std::vector<uint8_t> data = read_picture_file(pc, name, cut);
+    const std::vector<uint8_t> data = read_picture_file(pc, name, remark, cut);
     tell(remark, name, pcx_mismatch(data, cut),
          "a 320x200 PCX of 8 bits in one plane with a 256-colour palette");
     // The last 768 bytes read are the palette; the marker byte before it counts as picture.

@@ -85,6 +85,28 @@ TEST(Files, ShortReadAndSeek) {
     EXPECT_FALSE(t.pc->open_file("missing.dat", 2));
 }
 
+// A file open cannot give says why, as DOS's error code.
+TEST(Files, AFailedOpenSaysWhy) {
+    TestPc t;
+    fs::create_directory(t.dir.path() / "folder.dat");
+    const struct {
+        const char* name;
+        uint16_t error;
+    } cases[] = {{"missing.dat", platform::DOS_FILE_NOT_FOUND},
+                 {"folder.dat", platform::DOS_ACCESS_DENIED},
+                 {"sub/x.dat", platform::DOS_PATH_NOT_FOUND},
+                 {"..", platform::DOS_PATH_NOT_FOUND}};
+    for (const auto& c : cases) {
+        EXPECT_FALSE(t.pc->open_file(c.name, platform::ACCESS_READ)) << c.name;
+        EXPECT_EQ(c.error, t.pc->open_file_error()) << c.name;
+    }
+    t.dir.write("f.dat", {1});
+    std::vector<uint16_t> handles;
+    while (const auto h = t.pc->open_file("f.dat", platform::ACCESS_READ)) handles.push_back(*h);
+    EXPECT_EQ(platform::DOS_TOO_MANY_OPEN_FILES, t.pc->open_file_error());
+    EXPECT_FALSE(handles.empty());
+}
+
 // A link planted at the name the temporary file had before (dot, name, ".tmp", process id) is
 // neither followed nor replaced: the file it points to stays as it was.
 TEST(Files, APlantedLinkIsNeverWrittenThrough) {

@@ -159,6 +159,34 @@ TEST(Viewers, ShowANamedFileAndSayWhatItIsNot) {
     EXPECT_NE(std::string::npos, planar.err.find("planar.lbm is a planar ILBM")) << planar.err;
 }
 
+// A file the viewers cannot open keeps the screen's message, and one line on stderr names the
+// file and the reason.
+TEST(Viewers, AFileTheyCannotOpenIsNamedOnStderrWithTheReason) {
+    test_support::TempDir dir;
+    std::ofstream(dir.path() / "shot.txt") << "frames 2\nshot view\nkey esc\n";
+    std::filesystem::create_directory(dir.path() / "folder.pcx");
+    const std::string shots = "MAGAZINE_SCRIPT=shot.txt MAGAZINE_SHOTS=" + dir.path().string();
+    const struct {
+        const char *program, *args, *line;
+    } cases[] = {
+        {"tools/lbmview", "", "lbmview: testgfx.lbm: cannot be opened: no such file\n"},
+        {"tools/pcxview", "", "pcxview: testgfx.pcx: cannot be opened: no such file\n"},
+        {"tools/pcxview", "missing.pcx", "pcxview: missing.pcx: cannot be opened: no such file\n"},
+        {"tools/lbmview", "gone/art.lbm", "lbmview: art.lbm: cannot be opened: no such file\n"},
+        {"tools/pcxview", "folder.pcx",
+         "pcxview: folder.pcx: cannot be opened: access denied (a folder, or a file that may not "
+         "be read)\n"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(dir.path() / "view.txt");
+        const Ran r = run(dir.path(), c.program, c.args, shots);
+        EXPECT_EQ(0, r.code) << c.program << " " << c.args;
+        EXPECT_EQ(c.line, r.err) << c.program << " " << c.args;
+        EXPECT_EQ(0u, slurp(dir.path() / "view.txt").find("error appears....."))
+            << c.program << " " << c.args;
+    }
+}
+
 // The card's place follows the user's ULTRASND in every form the magazine's detection takes:
 // its first two characters name the port.
 TEST(Settings, TheCardSitsAtThePortUltrasndNames) {
