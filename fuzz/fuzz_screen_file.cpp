@@ -3,14 +3,14 @@
 #include <memory>
 
 #include "fuzz/fuzz_pc.h"
+#include "shell/menu_layout.h"
 #include "shell/shell.h"
 
 // Input: the file's length (3 bytes, up to a little over the full file), then the pattern the
 // file repeats.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    constexpr uint32_t FULL_LENGTH = 372736;
     fuzz::InputReader in(data, size);
-    const uint32_t length = in.take(3) % (FULL_LENGTH + 20000);
+    const uint32_t length = in.take(3) % (shell::SCREEN_FILE_BYTES + 20000);
     fuzz::write_tiled("kor005.dat", in.rest(), length);
 
     fuzz::FuzzPc& f = fuzz::reset_pc(1000);

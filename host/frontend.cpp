@@ -10,7 +10,7 @@ namespace host {
 
 namespace {
 
-constexpr platform::KeyCode SHIFT = {0x2A, false};
+constexpr platform::KeyCode SHIFT = {platform::SCAN_SHIFT, false};
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 
 #include "host/screen.h"
 #include "platform/keyboard.h"
+#include "platform/scan_codes.h"
 
 namespace platform {
 class Pc;
@@ -39,14 +40,14 @@ struct HostKey {
 // The window host's keys, as its --help lists them (host/run.cpp). The browser's page takes the
 // two of them it has itself, where the browser lets a page act on a key.
 inline constexpr HostKey WINDOW_KEYS[] = {
-    {HostKey::alt, {0x1C, false}, HostAction::fullscreen},      // Enter
-    {HostKey::alt, {0x1C, true}, HostAction::fullscreen},       // the keypad's Enter
-    {HostKey::ctrl, {0x3F, false}, HostAction::screenshot},     // F5
-    {HostKey::ctrl, {0x40, false}, HostAction::record},         // F6
-    {HostKey::ctrl, {0x43, false}, HostAction::mute},           // F9
-    {HostKey::ctrl, {0x44, false}, HostAction::release_mouse},  // F10
-    {HostKey::ctrl, {0x57, false}, HostAction::quieter},        // F11
-    {HostKey::ctrl, {0x58, false}, HostAction::louder},         // F12
+    {HostKey::alt, {platform::SCAN_ENTER, false}, HostAction::fullscreen},
+    {HostKey::alt, {platform::SCAN_ENTER, true}, HostAction::fullscreen},  // the keypad's
+    {HostKey::ctrl, {platform::SCAN_F5, false}, HostAction::screenshot},
+    {HostKey::ctrl, {platform::SCAN_F6, false}, HostAction::record},
+    {HostKey::ctrl, {platform::SCAN_F9, false}, HostAction::mute},
+    {HostKey::ctrl, {platform::SCAN_F10, false}, HostAction::release_mouse},
+    {HostKey::ctrl, {platform::SCAN_F11, false}, HostAction::quieter},
+    {HostKey::ctrl, {platform::SCAN_F12, false}, HostAction::louder},
 };
 
 // Input from every source a person uses reaches the PC here, at the moment the host takes it

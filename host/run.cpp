@@ -113,17 +113,8 @@ std::unique_ptr<platform::Host> host_from_environment(const char* program_name, 
         settings.sound = sound;
         settings.scale = whole_number_setting("MAGAZINE_SCALE", 1, 8, 0);
         settings.volume = whole_number_setting("MAGAZINE_VOLUME", 0, 100, 100);
-        if (const char* text = std::getenv("MAGAZINE_AUDIO_BUFFER")) {
-            char* end = nullptr;
-            const long frames = std::strtol(text, &end, 10);
-            if (end == text || *end != '\0' || frames < MIN_AUDIO_FRAMES ||
-                frames > MAX_AUDIO_FRAMES)
-                throw SettingError{2, "MAGAZINE_AUDIO_BUFFER must be a number of frames from " +
-                                          std::to_string(MIN_AUDIO_FRAMES) + " to " +
-                                          std::to_string(MAX_AUDIO_FRAMES) + ", not '" + text +
-                                          "'"};
-            settings.audio_frames = static_cast<int>(frames);
-        }
+        settings.audio_frames = whole_number_setting("MAGAZINE_AUDIO_BUFFER", MIN_AUDIO_FRAMES,
+                                                     MAX_AUDIO_FRAMES, DEFAULT_AUDIO_FRAMES);
         std::string error;
         auto window = make_sdl_host(program_name, error, settings);
         if (!window) {

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "display/palettes.h"
+#include "platform/scan_codes.h"
 #include "reader/article.h"
 #include "reader/page_renderer.h"
 #include "reader/pictures.h"
@@ -128,7 +129,7 @@ PollResult poll(Visit& v) {
     std::optional<uint16_t> tapped;
     for (;;) {
         pc.wait_retrace();
-        if (pc.read_scan_port() == ESC_PRESS_CODE) return PollResult::leave;
+        if (pc.read_scan_port() == platform::SCAN_ESC) return PollResult::leave;
         if (const auto tap = pc.take_tap()) tapped = tap->target.number;
         const platform::MouseState mouse = pc.mouse_get_state();
         if (state.saved_mouse_x > mouse.x) {

@@ -13,7 +13,6 @@
 namespace reader {
 
 constexpr uint16_t READER_MOUSE_Y = 50;
-constexpr uint8_t ESC_PRESS_CODE = 1;
 
 // Runs the reader on article item_index (the menu's item) with the ReaderBar from the screen
 // cache, until the reader is left; the screen is then faded to black. It opens on first_page

@@ -2,15 +2,12 @@
 
 #include "display/palettes.h"
 #include "music/player.h"
+#include "platform/scan_codes.h"
 #include "shell/shell.h"
 
 namespace shell {
 
 namespace {
-
-constexpr uint8_t ESC_MAKE = 0x01;
-
-constexpr uint8_t F1_MAKE = 0x3B;  // F1..F7 are 3Bh..41h, the keys of the songs in order
 
 // Mode 101h with the DAC black: the WorkPalette is black at every caller.
 void set_menu_mode(Magazine& mag) {
@@ -97,9 +94,11 @@ Screen show_menu(Magazine& mag) {
     for (;;) {
         pc.wait_retrace();
         const uint8_t code = pc.read_scan_port();
-        if (code == ESC_MAKE) return Screen::shut_down;
-        if (code >= F1_MAKE && code < F1_MAKE + music::SONG_OFFSETS.size() && mag.music.available)
-            music::switch_song(mag.music, music::SONG_OFFSETS[code - F1_MAKE]);
+        if (code == platform::SCAN_ESC) return Screen::shut_down;
+        // F1..F7 are the keys of the songs in order.
+        if (code >= platform::SCAN_F1 && code < platform::SCAN_F1 + music::SONG_OFFSETS.size() &&
+            mag.music.available)
+            music::switch_song(mag.music, music::SONG_OFFSETS[code - platform::SCAN_F1]);
         pc.wait_retrace();
         if (const auto tap = pc.take_tap()) tapped = tap->target.number;
         const platform::MouseState mouse = pc.mouse_get_state();

@@ -5,13 +5,13 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/scan_codes.h"
 #include "platform/untraced.h"
 
 namespace tools {
 
 namespace {
 
-constexpr uint8_t SCAN_ESC = 0x01;
 constexpr char FILE_ERROR[] = "error appears.....$";
 constexpr char NO_COLOUR_TABLE[] = "No colortable found....$";
 constexpr char NO_BITMAP[] = "No bitmap found....$";
@@ -187,7 +187,7 @@ void load_dac_from_rgb8(platform::Pc& pc, std::span<const uint8_t> data, long st
 }
 
 void wait_for_esc(platform::Pc& pc) {
-    while (pc.read_scan_port() != SCAN_ESC) pc.wait_retrace();
+    while (pc.read_scan_port() != platform::SCAN_ESC) pc.wait_retrace();
 }
 
 std::string lbm_mismatch(std::span<const uint8_t> data, bool cut) {

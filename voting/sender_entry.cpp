@@ -99,8 +99,8 @@ FieldEnd edit_sender_field(platform::Pc& pc, VoteForm& form) {
                 field_left(pc, form);
                 break;
             case 0:
-                if (key.scan == SCAN_LEFT) field_left(pc, form);
-                else if (key.scan == SCAN_RIGHT) field_right(pc, form);
+                if (key.scan == platform::SCAN_LEFT) field_left(pc, form);
+                else if (key.scan == platform::SCAN_RIGHT) field_right(pc, form);
                 else type_into_field(pc, form, 0);
                 break;
             default: type_into_field(pc, form, key.character); break;

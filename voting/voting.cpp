@@ -61,35 +61,35 @@ void edit_form(platform::Pc& pc, VoteForm& form, platform::KeyPress key) {
             return;
     }
     switch (key.scan) {
-        case SCAN_END:
+        case platform::SCAN_END:
             form.cursor_column = LAST_COLUMN;
             place_form_cursor(pc, form);
             return;
-        case SCAN_HOME:
+        case platform::SCAN_HOME:
             form.cursor_column = 0;
             place_form_cursor(pc, form);
             return;
-        case SCAN_UP:
+        case platform::SCAN_UP:
             if (form.cursor_row == 0) return;
             --form.cursor_row;
             place_form_cursor(pc, form);
             return;
-        case SCAN_DOWN:
+        case platform::SCAN_DOWN:
             if (form.cursor_row == LAST_ROW) return;
             ++form.cursor_row;
             place_form_cursor(pc, form);
             return;
-        case SCAN_LEFT:
+        case platform::SCAN_LEFT:
             if (form.cursor_column == 0) return;
             --form.cursor_column;
             place_form_cursor(pc, form);
             return;
-        case SCAN_RIGHT: move_right(pc, form); return;
-        case SCAN_PAGE_UP:
+        case platform::SCAN_RIGHT: move_right(pc, form); return;
+        case platform::SCAN_PAGE_UP:
             if (form.box_index == BOX_COUNT - 1) return;
             enter_box(pc, form, static_cast<uint16_t>(form.box_index + 1));
             return;
-        case SCAN_PAGE_DOWN:
+        case platform::SCAN_PAGE_DOWN:
             if (form.box_index == 0) return;
             enter_box(pc, form, static_cast<uint16_t>(form.box_index - 1));
             return;
@@ -124,12 +124,12 @@ void move_to_tapped_cell(platform::Pc& pc, VoteForm& form, const platform::Tap& 
     const uint16_t row = static_cast<uint16_t>(tap.y / 8 - BOX_ORIGINS[box].row);
     const uint16_t column = static_cast<uint16_t>(tap.x / 8 - BOX_ORIGINS[box].column);
     auto press = [&](uint8_t scan) { edit_form(pc, form, {scan, 0}); };
-    while (form.box_index < box) press(SCAN_PAGE_UP);
-    while (form.box_index > box) press(SCAN_PAGE_DOWN);
-    while (form.cursor_row < row) press(SCAN_DOWN);
-    while (form.cursor_row > row) press(SCAN_UP);
-    while (form.cursor_column < column) press(SCAN_RIGHT);
-    while (form.cursor_column > column) press(SCAN_LEFT);
+    while (form.box_index < box) press(platform::SCAN_PAGE_UP);
+    while (form.box_index > box) press(platform::SCAN_PAGE_DOWN);
+    while (form.cursor_row < row) press(platform::SCAN_DOWN);
+    while (form.cursor_row > row) press(platform::SCAN_UP);
+    while (form.cursor_column < column) press(platform::SCAN_RIGHT);
+    while (form.cursor_column > column) press(platform::SCAN_LEFT);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "host/screen.h"
 #include "platform/pc.h"
+#include "platform/scan_codes.h"
 
 namespace host {
 
@@ -129,7 +130,7 @@ void ScriptPlayer::retrace(platform::Pc& pc) {
             continue;
         }
         platform::send_key(pc, r.key, false);
-        if (r.shift) platform::send_key(pc, {0x2A, false}, false);
+        if (r.shift) platform::send_key(pc, {platform::SCAN_SHIFT, false}, false);
     }
     releases_.clear();
 
@@ -143,7 +144,7 @@ void ScriptPlayer::run_commands(platform::Pc& pc) {
         switch (c.kind) {
             case ScriptCommand::frames: wait_ = c.count; break;
             case ScriptCommand::keystroke:
-                if (c.shift) platform::send_key(pc, {0x2A, false}, true);
+                if (c.shift) platform::send_key(pc, {platform::SCAN_SHIFT, false}, true);
                 platform::send_key(pc, c.key, true);
                 releases_.push_back({c.key, c.shift, false});
                 wait_ = 1;

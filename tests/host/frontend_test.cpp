@@ -8,6 +8,7 @@
 
 #include "host/frontend.h"
 #include "platform/keyboard.h"
+#include "platform/scan_codes.h"
 #include "tests/support/test_pc.h"
 
 namespace {
@@ -18,8 +19,9 @@ using host::MIN_KEY_FRAMES;
 using host::Nanoseconds;
 using namespace std::chrono_literals;
 
-constexpr platform::KeyCode ESC = {0x01, false}, F1 = {0x3B, false}, F5 = {0x3F, false};
-constexpr platform::KeyCode SHIFT = {0x2A, false}, A = {0x1E, false};
+constexpr platform::KeyCode ESC = {platform::SCAN_ESC, false}, F1 = {platform::SCAN_F1, false};
+constexpr platform::KeyCode F5 = {platform::SCAN_F5, false}, SHIFT = {platform::SCAN_SHIFT, false};
+constexpr platform::KeyCode A = {0x1E, false};
 
 // The PC at its next frame, as a host's retrace ends: what is due let go.
 void next_frame(platform::Pc& pc, Input& input) {
@@ -168,7 +170,7 @@ TEST(FrontendInput, InputNotDeliveredStillCountsItsKeys) {
     // A host key still acts.
     platform::Modifiers alt;
     alt.alt = true;
-    EXPECT_EQ(host::HostAction::fullscreen, input.key(pc, {0x1C, true}, true, alt));
+    EXPECT_EQ(host::HostAction::fullscreen, input.key(pc, {platform::SCAN_ENTER, true}, true, alt));
 }
 
 TEST(FrontendPacer, FramesFollowTheHostsClockAndStartAgainWhenFarBehind) {

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "music/music.h"
 #include "platform/keyboard.h"
 #include "tests/support/test_pc.h"
 
@@ -106,7 +107,7 @@ TEST(Ems, MappedPagesShowTheirLogicalPage) {
 TEST(Memory, AllocationNeedsTheProgramBlockShrunk) {
     TestPc t;
     EXPECT_FALSE(t.pc->allocate_memory(128));
-    ASSERT_TRUE(t.pc->resize_program_memory(21250));
+    ASSERT_TRUE(t.pc->resize_program_memory(music::PROGRAM_PARAGRAPHS));
     auto a = t.pc->allocate_memory(128);
     auto b = t.pc->allocate_memory(4096);
     ASSERT_TRUE(a && b);

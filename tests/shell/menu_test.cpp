@@ -18,7 +18,7 @@ struct MenuFixture {
         for (size_t i = 0; i < screens.size(); ++i) screens[i] = static_cast<uint8_t>(i * 7 % 251);
         t.dir.write("kor005.dat", screens);
         mag = std::make_unique<shell::Magazine>(*t.pc);
-        t.pc->resize_program_memory(21250);
+        t.pc->resize_program_memory(music::PROGRAM_PARAGRAPHS);
         t.pc->mouse_reset();
         t.pc->mouse_set_range(0, 0, 400);
         t.pc->mouse_set_range(1, 0, 400);
