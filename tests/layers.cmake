@@ -1,5 +1,5 @@
 # The layers as a table: for each folder of the sources, the folders whose headers its files may
-# include besides its own; a row for a file adds to its folder's. Any other include of a folder of
+# include besides its own; a row for a folder in it or a file adds to its folder's. Any other include of a folder of
 # the sources fails, naming the file and the line, and so does a file of a folder with no row.
 # Run with -DSOURCE_DIR=<the source tree>.
 cmake_minimum_required(VERSION 3.20)
@@ -19,6 +19,8 @@ set(layers
   "tools/lbmview.cpp: host"
   "tools/pcxview.cpp: host"
   "tools/songrender.cpp: host"
+  # the issue's exporter reads the issue's files by the programs' layouts and writes as the hosts
+  "tools/export: host shell reader display"
   # the hosts connect the PC to this machine, whatever program runs on it
   "host: platform"
   # the issue's builder writes the files to the layouts the programs read them by, as the hosts
@@ -31,12 +33,15 @@ set(layers
 )
 
 set(folders "")
+set(parts "")
 foreach(row ${layers})
   string(REGEX MATCH "^[^:]+" key "${row}")
   string(REGEX REPLACE "^[^:]+:[ ]*" "" allowed "${row}")
   string(REPLACE " " ";" allowed "${allowed}")
   set(may_${key} "${allowed}")
-  if(NOT key MATCHES "/")
+  if(key MATCHES "/")
+    list(APPEND parts ${key})
+  else()
     list(APPEND folders ${key})
   endif()
 endforeach()
@@ -59,9 +64,11 @@ endforeach()
 foreach(name ${files})
   string(REGEX MATCH "^[^/]+" folder "${name}")
   set(allowed ${folder} ${may_${folder}})
-  if(DEFINED may_${name})
-    list(APPEND allowed ${may_${name}})
-  endif()
+  foreach(part ${parts})
+    if(name STREQUAL part OR name MATCHES "^${part}/")
+      list(APPEND allowed ${may_${part}})
+    endif()
+  endforeach()
   file(STRINGS ${SOURCE_DIR}/${name} includes
        REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<](${folder_names})/")
   foreach(line ${includes})
