@@ -34,6 +34,14 @@ for file in share/korvane/kor005.dat share/applications/org.korvane.magazine.des
             share/metainfo/org.korvane.magazine.metainfo.xml share/man/man6/magazine.6; do
     [ -f "$root/usr/$file" ] || fail "the package has no /usr/$file"
 done
+# The licence, as Debian's machine-readable copyright file, and the README beside it.
+copyright=$root/usr/share/doc/korvane/copyright
+[ -f "$copyright" ] || fail "the package has no /usr/share/doc/korvane/copyright"
+head -1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' ||
+    fail "the copyright file is not in the machine-readable format"
+[ "$(grep -c '^License: MIT$' "$copyright")" = 2 ] || fail "the copyright file does not give the MIT licence"
+grep -q '^ THE SOFTWARE IS PROVIDED "AS IS"' "$copyright" || fail "the copyright file lacks the licence's text"
+[ -f "$root/usr/share/doc/korvane/README.md" ] || fail "the package has no README beside the copyright file"
 reference_run "$build"
 mkdir "$work/empty"
 user_run "$root/usr/bin/magazine" "$work/empty" package || fail "the packaged magazine failed"

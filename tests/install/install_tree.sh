@@ -38,8 +38,11 @@ for size in 32 64 128 256; do
     dims=$(od -An -tu1 -j16 -N8 "$png" | awk '{print $3*256+$4 "x" $7*256+$8}')
     [ "$dims" = "${size}x$size" ] || fail "the ${size}x$size icon is $dims"
 done
-appstreamcli validate --no-net "$prefix/share/metainfo/org.korvane.magazine.metainfo.xml" >"$work/appstream.log" ||
+metainfo=$prefix/share/metainfo/org.korvane.magazine.metainfo.xml
+appstreamcli validate --no-net "$metainfo" >"$work/appstream.log" ||
     { cat "$work/appstream.log"; fail "appstreamcli found faults in the metadata"; }
+grep -q '<project_license>MIT</project_license>' "$metainfo" || fail "the metadata names no MIT licence"
+grep -q '<metadata_license>CC0-1.0</metadata_license>' "$metainfo" || fail "the metadata's own licence is not CC0-1.0"
 
 # A manual page for every program, in its section, that man reads without a warning and that
 # says what the program does, its settings and its files (and the keys of those with a screen).
@@ -53,7 +56,14 @@ for page in magazine.6 lbmview.6 pcxview.6 songrender.1 issue_builder.1 modimpor
     for section in $sections; do
         grep -q "^$section" <<<"$text" || fail "$page has no $section section"
     done
+    # Every setting the program's --help names, and no README but the installed one.
+    for setting in $("$prefix/bin/${page%.*}" --help | grep -oE '\b(MAGAZINE_[A-Z_]+|ULTRASND)\b' | sort -u); do
+        grep -q "\b$setting\b" <<<"$text" || fail "$page does not name the setting $setting"
+    done
+    grep -q "README.md of the" <<<"$text" && fail "$page points to the project's README, not the installed one"
 done
+# The README the manual pages point to.
+[ -f "$prefix/share/doc/korvane/README.md" ] || fail "no share/doc/korvane/README.md"
 
 # The installed magazine started from an empty folder, as the applications menu starts it: the
 # same screens and sound as the build's, and the vote file in that folder, nothing else there.
