@@ -21,30 +21,45 @@ constexpr Band BANDS[] = {
     {13, 18, 2, false}, {19, 19, 2, true}, {20, 24, 3, false},
 };
 
-// The top-left sheet byte of glyph code b; codes of 128 or more are drawn as glyph 0.
-const uint8_t* glyph_of(uint8_t b) {
-    const unsigned g = b < 128 ? b : 0;
-    return GLYPH_SHEET.data() + GLYPH_SHEET_WIDTH * GLYPH_HEIGHT * (g / 64) +
-           GLYPH_WIDTH * (g % 64);
+// Each glyph's lines as 8 bytes, 0xFF where the sheet has ink, made once from the sheet: a line
+// of a cell is then its colour in every byte, masked.
+struct GlyphMasks {
+    uint64_t lines[128][GLYPH_HEIGHT];
+};
+
+const GlyphMasks& glyph_masks() {
+    static const GlyphMasks masks = [] {
+        GlyphMasks m{};
+        for (int g = 0; g < 128; ++g)
+            for (int y = 0; y < GLYPH_HEIGHT; ++y)
+                for (int x = 0; x < GLYPH_WIDTH; ++x)
+                    if (glyph_ink(g, x, y)) m.lines[g][y] |= uint64_t{0xFF} << (8 * x);
+        return m;
+    }();
+    return masks;
 }
 
-// The 8 pixels of a glyph line, its 8 sheet bytes taken at once: every byte that is not 0
-// becomes 1, then times the colour.
-inline uint64_t line_pixels(const uint8_t* sheet_line, uint8_t colour) {
-    constexpr uint64_t LOW_SEVEN = 0x7F7F7F7F7F7F7F7Full;
-    constexpr uint64_t HIGH_BITS = 0x8080808080808080ull;
-    uint64_t sheet;
-    std::memcpy(&sheet, sheet_line, GLYPH_WIDTH);
-    const uint64_t ink = (((sheet & LOW_SEVEN) + LOW_SEVEN) | sheet) & HIGH_BITS;
-    return (ink >> 7) * colour;
+// The lines of glyph code b; codes of 128 or more are drawn as glyph 0.
+const uint64_t* glyph_of(const GlyphMasks& masks, uint8_t b) {
+    return masks.lines[b < 128 ? b : 0];
 }
 
-// A cell of a row that lies wholly in the current window, at window offset o.
-[[gnu::flatten]] UNTRACED void draw_cell(uint8_t* window, uint16_t o, const uint8_t* glyph,
-                                         uint8_t colour) {
-    for (int j = 0; j < GLYPH_HEIGHT; ++j) {
-        const uint64_t pixels = line_pixels(glyph + GLYPH_SHEET_WIDTH * j, colour);
-        std::memcpy(window + o + display::LINE_BYTES * j, &pixels, GLYPH_WIDTH);
+// A colour in each of 8 bytes.
+inline uint64_t spread(uint8_t colour) { return colour * 0x0101010101010101ull; }
+
+// The rows of a band that lies wholly in the current window, from the row at window offset o:
+// each cell's 16 lines a load, a mask and a store.
+UNTRACED void draw_rows(uint8_t* out, const uint8_t* codes, const uint8_t* colours, int rows,
+                        const GlyphMasks& masks) {
+    for (int cell = 0; cell < rows * PAGE_COLUMNS; ++cell) {
+        uint8_t* p = out + ROW_BYTES * (cell / PAGE_COLUMNS) + GLYPH_WIDTH * (cell % PAGE_COLUMNS);
+        const uint64_t* glyph = glyph_of(masks, codes[cell]);
+        const uint64_t colour = spread(colours[cell]);
+#pragma GCC unroll 16
+        for (int j = 0; j < GLYPH_HEIGHT; ++j) {
+            const uint64_t pixels = glyph[j] & colour;
+            std::memcpy(p + display::LINE_BYTES * j, &pixels, GLYPH_WIDTH);
+        }
     }
 }
 
@@ -53,8 +68,8 @@ inline uint64_t line_pixels(const uint8_t* sheet_line, uint8_t colour) {
 // by the per-pixel wrap test and the per-line carry test on the 16-bit window offset. A line
 // that does not wrap inside is put at once, the window moved after it if its last pixel wraps.
 [[gnu::flatten]] UNTRACED void draw_straddling_cell(display::Display& display, uint16_t lower,
-                                                    uint16_t o, const uint8_t* glyph,
-                                                    uint8_t colour) {
+                                                    uint16_t o, const uint64_t* glyph,
+                                                    uint64_t colour) {
     if (display.window_advanced) {
         display.place_window(lower);
         display.window_advanced = false;
@@ -67,15 +82,14 @@ inline uint64_t line_pixels(const uint8_t* sheet_line, uint8_t colour) {
     };
     uint16_t line_start = o;
     for (int j = 0; j < GLYPH_HEIGHT; ++j) {
-        const uint8_t* in = glyph + GLYPH_SHEET_WIDTH * j;
+        const uint64_t pixels = glyph[j] & colour;
         if (line_start + GLYPH_WIDTH <= 0x10000) {
-            const uint64_t pixels = line_pixels(in, colour);
             std::memcpy(window + line_start, &pixels, GLYPH_WIDTH);
             if (line_start + GLYPH_WIDTH == 0x10000) to_upper();
         } else {
             uint16_t offset = line_start;
             for (int i = 0; i < GLYPH_WIDTH; ++i) {
-                window[offset] = in[i] != 0 ? colour : 0;
+                window[offset] = static_cast<uint8_t>(pixels >> (8 * i));
                 ++offset;
                 if (offset == 0) to_upper();
             }
@@ -92,23 +106,21 @@ inline uint64_t line_pixels(const uint8_t* sheet_line, uint8_t colour) {
 UNTRACED void render_page(display::Display& display, const ReaderData& data, uint16_t p) {
     const uint8_t* codes = data.char_plane.data() + PAGE_CELLS * p;
     const uint8_t* colours = data.colour_plane.data() + PAGE_CELLS * p;
+    const GlyphMasks& masks = glyph_masks();
     for (const Band& band : BANDS) {
+        const int first = PAGE_COLUMNS * band.first_row;
         if (!band.straddling) {
             display.place_window(band.window);
             display.window_advanced = false;
+            const uint32_t o = (ROW_BYTES * band.first_row) % display::WINDOW_BYTES;
+            draw_rows(display.window() + o, codes + first, colours + first,
+                      band.last_row - band.first_row + 1, masks);
+            continue;
         }
-        uint8_t* const window = band.straddling ? nullptr : display.window();
-        for (int r = band.first_row; r <= band.last_row; ++r) {
-            for (int c = 0; c < PAGE_COLUMNS; ++c) {
-                const int cell = PAGE_COLUMNS * r + c;
-                const uint16_t o = static_cast<uint16_t>(ROW_BYTES * r + GLYPH_WIDTH * c);
-                const uint8_t* glyph = glyph_of(codes[cell]);
-                if (band.straddling) {
-                    draw_straddling_cell(display, band.window, o, glyph, colours[cell]);
-                } else {
-                    draw_cell(window, o, glyph, colours[cell]);
-                }
-            }
+        for (int c = 0; c < PAGE_COLUMNS; ++c) {
+            const uint16_t o = static_cast<uint16_t>(ROW_BYTES * band.first_row + GLYPH_WIDTH * c);
+            draw_straddling_cell(display, band.window, o, glyph_of(masks, codes[first + c]),
+                                 spread(colours[first + c]));
         }
     }
 }
