@@ -66,7 +66,8 @@ void BM_RenderAudioOneSecondWithTimer(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderAudioOneSecondWithTimer)->Unit(benchmark::kMillisecond);
 
-// The mixer's cost per voice and frame, for each of its paths (0 plain C++, 1 SSE2, 2 AVX2) and
+// The mixer's cost per voice and frame, for each of its paths (0 plain C++, 1 SSE2, 2 AVX2,
+// 3 AVX-512) and
 // a number of playing voices, 512 frames at a time as the window's audio device asks for them.
 void BM_MixerPerVoiceSample(benchmark::State& state) {
     const auto path = static_cast<platform::gf1_mixer::Path>(state.range(0));
@@ -89,7 +90,7 @@ void BM_MixerPerVoiceSample(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MixerPerVoiceSample)
-    ->ArgsProduct({{0, 1, 2}, {4, 8, 16, 20, 32}})
+    ->ArgsProduct({{0, 1, 2, 3}, {4, 8, 16, 20, 32}})
     ->ArgNames({"path", "voices"});
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include "platform/untraced.h"
 
 #if defined(__x86_64__) || defined(__i386__)
+// GCC 12's AVX-512 headers start some results from an undefined register, which its own
+// maybe-uninitialized check then reports inside the header.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
 #define GF1_X86 1
 #endif
@@ -310,6 +313,122 @@ UNTRACED __attribute__((target("avx2"))) void voice_avx2(const uint8_t* memory, 
                   frames - done, overwrite);
 }
 
+// The same sixteen frames at a time, where the CPU has AVX-512 with byte permutes: the
+// positions in two registers of eight, the bytes of a near group (steps of at most two samples,
+// so within 32 bytes) permuted out of one 32-byte load, the others gathered. The same whole
+// numbers and float operations per frame as the paths above. The frames left after the last
+// group of sixteen go through the AVX2 loop.
+#define AVX512_VOICE __attribute__((target("avx2,avx512f,avx512bw,avx512vbmi")))
+
+template <bool NEAR>
+struct Groups16 {
+    __m512i a, b;     // the positions of frames 0..7 and 8..15
+    __m512i advance;  // sixteen steps, in each lane
+    uint64_t sixteen;
+    uint64_t lowest;  // the position of the group's lowest address
+
+    AVX512_VOICE __attribute__((always_inline)) Groups16(uint64_t p, uint64_t d) {
+        long long f[16];
+        for (int i = 0; i < 16; ++i)
+            f[i] = static_cast<long long>(p + static_cast<uint64_t>(i) * d);
+        a = _mm512_loadu_si512(f);
+        b = _mm512_loadu_si512(f + 8);
+        sixteen = 16 * d;
+        advance = _mm512_set1_epi64(static_cast<long long>(sixteen));
+        lowest = p + (d >> 63 ? 15 * d : 0);
+    }
+
+    AVX512_VOICE __attribute__((always_inline)) __m512i next(const uint8_t* memory) {
+        const __m512i odd =
+            _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+        const __m512i even =
+            _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+        const __m512i high = _mm512_permutex2var_epi32(a, odd, b);  // the addresses
+        const __m512i low = _mm512_permutex2var_epi32(a, even, b);  // the fractions, on top
+        __m512i bytes;  // s1 x 2^24 + s0 x 2^16, s0 as an unsigned byte
+        if (NEAR) {
+            // A lane at r bytes from the lowest address takes bytes r and r + 1 into its bytes 2
+            // and 3; bytes 0 and 1 stay zero.
+            const uint32_t address = static_cast<uint32_t>(lowest >> 32);
+            const __m512i run = _mm512_castsi256_si512(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(memory + address)));
+            const __m512i r = _mm512_sub_epi32(high, _mm512_set1_epi32(static_cast<int>(address)));
+            const __m512i control = _mm512_add_epi32(
+                _mm512_or_si512(_mm512_slli_epi32(r, 16), _mm512_slli_epi32(r, 24)),
+                _mm512_set1_epi32(0x01000000));
+            bytes = _mm512_maskz_permutexvar_epi8(0xCCCCCCCCCCCCCCCCull, control, run);
+        } else {
+            const __m512i mask = _mm512_set1_epi32(static_cast<int>(ADDRESS_MASK));
+            const __m512i pairs = _mm512_i32gather_epi32(_mm512_and_si512(high, mask),
+                                                         reinterpret_cast<const int*>(memory), 1);
+            bytes = _mm512_slli_epi32(pairs, 16);
+        }
+        a = _mm512_add_epi64(a, advance);
+        b = _mm512_add_epi64(b, advance);
+        lowest += sixteen;
+        const __m512i first = _mm512_slli_epi32(bytes, 8);  // s0 x 2^24
+        const __m512i difference =
+            _mm512_sub_epi32(_mm512_srai_epi32(bytes, 24), _mm512_srai_epi32(first, 24));
+        return _mm512_add_epi32(_mm512_srai_epi32(first, 8),  // s0 x 65536
+                                _mm512_mullo_epi32(difference, _mm512_srli_epi32(low, 16)));
+    }
+};
+
+template <bool NEAR, bool OVERWRITE>
+AVX512_VOICE __attribute__((always_inline)) inline void voice_avx512_groups(
+    const uint8_t* memory, uint64_t position, uint64_t step, float gain, float pan_left,
+    float pan_right, float* left, float* right, size_t groups, HighPass& high_pass) {
+    const __m512 gains = _mm512_set1_ps(gain);
+    const __m512 lefts = _mm512_set1_ps(pan_left), rights = _mm512_set1_ps(pan_right);
+    Groups16<NEAR> positions(position, step);
+    // Four steps of the high-pass with each group, while there are.
+    const float* difference = high_pass.difference;
+    float* out = high_pass.out;
+    size_t steps = high_pass.steps;
+    const __m128 poles = _mm_set1_ps(high_pass.pole);
+    __m128 y = load_pair(high_pass.y);
+    __m512i sum = positions.next(memory);
+    for (size_t g = 0; g < groups; ++g, left += 16, right += 16) {
+        if (steps >= 4) {
+            for (int k = 0; k < 4; ++k)
+                y = high_pass_step(y, poles, difference + 2 * k, out + 2 * k);
+            difference += 8, out += 8, steps -= 4;
+        }
+        const __m512i next = g + 1 < groups ? positions.next(memory) : sum;
+        const __m512 sample = _mm512_mul_ps(_mm512_cvtepi32_ps(sum), gains);
+        const __m512 l = OVERWRITE ? _mm512_setzero_ps() : _mm512_loadu_ps(left);
+        const __m512 r = OVERWRITE ? _mm512_setzero_ps() : _mm512_loadu_ps(right);
+        _mm512_storeu_ps(left, _mm512_add_ps(l, _mm512_mul_ps(sample, lefts)));
+        _mm512_storeu_ps(right, _mm512_add_ps(r, _mm512_mul_ps(sample, rights)));
+        sum = next;
+    }
+    high_pass.difference = difference;
+    high_pass.out = out;
+    high_pass.steps = steps;
+    store_pair(high_pass.y, y);
+}
+
+UNTRACED AVX512_VOICE void voice_avx512(const uint8_t* memory, uint64_t position, uint64_t step,
+                                        float gain, float pan_left, float pan_right, float* left,
+                                        float* right, size_t frames, bool overwrite,
+                                        HighPass& high_pass) {
+    const size_t groups = frames / 16;
+    if (groups > 0) {
+        const bool close = near(position, step, 16 * groups);  // within 32 bytes a group
+#define KORVANE_VOICE_GROUPS(NEAR, OVERWRITE)                                                     \
+    voice_avx512_groups<NEAR, OVERWRITE>(memory, position, step, gain, pan_left, pan_right, left, \
+                                         right, groups, high_pass)
+        if (close && overwrite) KORVANE_VOICE_GROUPS(true, true);
+        else if (close) KORVANE_VOICE_GROUPS(true, false);
+        else if (overwrite) KORVANE_VOICE_GROUPS(false, true);
+        else KORVANE_VOICE_GROUPS(false, false);
+#undef KORVANE_VOICE_GROUPS
+    }
+    const size_t done = 16 * groups;
+    voice_avx2(memory, position + done * step, step, gain, pan_left, pan_right, left + done,
+               right + done, frames - done, overwrite, high_pass);
+}
+
 // The output stage's wide steps eight frames at a time, in the same operations per frame.
 
 // Eight frames' x - x' (left, right interleaved) from the sums; last holds the x of the frame
@@ -461,6 +580,10 @@ bool supported(Path path) {
 #ifdef GF1_X86
         case Path::sse2: return true;
         case Path::avx2: __builtin_cpu_init(); return __builtin_cpu_supports("avx2");
+        case Path::avx512:
+            __builtin_cpu_init();
+            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+                   __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
 #endif
         default: return false;
     }
@@ -468,6 +591,8 @@ bool supported(Path path) {
 
 Kernels kernels(Path path) {
 #ifdef GF1_X86
+    if (path == Path::avx512 && supported(path))
+        return {voice_avx512, {differences_avx2, high_pass_sse2, to_stereo_avx2, output_avx2}};
     if (path == Path::avx2 && supported(path))
         return {voice_avx2, {differences_avx2, high_pass_sse2, to_stereo_avx2, output_avx2}};
     if (path != Path::plain)
@@ -480,6 +605,7 @@ Kernels kernels(Path path) {
 }
 
 Path best_path() {
+    if (supported(Path::avx512)) return Path::avx512;
     if (supported(Path::avx2)) return Path::avx2;
     if (supported(Path::sse2)) return Path::sse2;
     return Path::plain;

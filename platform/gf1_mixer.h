@@ -1,6 +1,6 @@
 // The sound chip's inner loops: a voice's samples interpolated, scaled and added to the block's
 // sums, and the output stage that turns the sums into 16-bit stereo. Each comes as plain C++
-// and, on x86-64, with SSE2 and AVX2; the widest one the CPU has is chosen at run time. All of
+// and, on x86-64, with SSE2, AVX2 and (the voices) AVX-512; the widest one the CPU has is chosen at run time. All of
 // them give the same bits: they do the same float operations in the same order, one frame per
 // lane.
 #pragma once
@@ -65,7 +65,7 @@ struct OutputKernels {
 // with a few wide stores: the compiler's own block clear takes longer to start than this takes.
 void clear_sums(float* left, float* right, size_t frames);
 
-enum class Path { plain, sse2, avx2 };
+enum class Path { plain, sse2, avx2, avx512 };  // avx512: AVX-512 with byte permutes
 
 struct Kernels {
     VoiceKernel voice;

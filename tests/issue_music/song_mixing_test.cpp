@@ -21,7 +21,7 @@ TEST(SongMixing, EveryPathGivesTheModelsBitsOnTheIssuesSongs) {
     constexpr size_t BLOCK = platform::AUDIO_RATE / 1000;  // the frames between interrupts
     test_support::TempDir dir;
     dir.write("kor004.dat", issue::songs::compose_song_file());
-    for (Path path : {Path::plain, Path::sse2, Path::avx2}) {
+    for (Path path : {Path::plain, Path::sse2, Path::avx2, Path::avx512}) {
         if (!platform::gf1_mixer::supported(path)) continue;
         SCOPED_TRACE(static_cast<int>(path));
         for (int song = 0; song < music::SONG_COUNT; ++song) {

@@ -136,7 +136,7 @@ void start(Chip& c, RandomProgram& program, Path path) {
 
 std::vector<Path> paths() {
     std::vector<Path> out;
-    for (Path p : {Path::plain, Path::sse2, Path::avx2})
+    for (Path p : {Path::plain, Path::sse2, Path::avx2, Path::avx512})
         if (platform::gf1_mixer::supported(p)) out.push_back(p);
     return out;
 }
