@@ -38,10 +38,10 @@ OpenWriters& open_writers() {
     return *open;
 }
 
-SF_INFO stereo_format(AudioFormat format, int rate) {
+SF_INFO sound_format(AudioFormat format, int rate, int channels) {
     SF_INFO info{};
     info.samplerate = rate;
-    info.channels = 2;
+    info.channels = channels;
     switch (format) {
         case AudioFormat::wav: info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16; break;
         case AudioFormat::flac: info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16; break;
@@ -85,11 +85,12 @@ AudioFormat audio_format_for(const std::string& path) {
 }
 
 AudioFileWriter::AudioFileWriter(const std::string& path, AudioFormat format, int rate,
-                                 OutputFile::Placement placement)
+                                 OutputFile::Placement placement, int channels)
     : out_(std::make_unique<OutputFile>(path, placement)),
       path_(path),
       format_(format),
-      rate_(rate) {
+      rate_(rate),
+      channels_(channels) {
     open();
 }
 
@@ -100,7 +101,7 @@ AudioFileWriter::AudioFileWriter(const NewFile& made, AudioFormat format, int ra
 
 void AudioFileWriter::open() {
     if (out_->fd() >= 0) {
-        SF_INFO info = stereo_format(format_, rate_);
+        SF_INFO info = sound_format(format_, rate_, channels_);
         errno = 0;
         file_ = sf_open_virtual(&FILE_IO, SFM_WRITE, &info, out_.get());
     }
@@ -123,11 +124,11 @@ void AudioFileWriter::failed(const std::string& library_reason) {
                                         : library_reason);
 }
 
-bool AudioFileWriter::write(const int16_t* stereo, size_t frames) {
+bool AudioFileWriter::write(const int16_t* samples, size_t frames) {
     if (!file_) return false;
     auto* f = static_cast<SNDFILE*>(file_);
     errno = 0;
-    const sf_count_t written = sf_writef_short(f, stereo, static_cast<sf_count_t>(frames));
+    const sf_count_t written = sf_writef_short(f, samples, static_cast<sf_count_t>(frames));
     if (written != static_cast<sf_count_t>(frames) || sf_error(f) != SF_ERR_NO_ERROR)
         failed(sf_strerror(f));
     since_header_ += frames;

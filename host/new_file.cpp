@@ -63,6 +63,12 @@ NewFile create_new_file(const std::string& stem, const std::string& extension) {
 
 OutputFile::OutputFile(std::filesystem::path path, Placement placement) : path_(std::move(path)) {
     let_writes_fail();
+    // A device or a pipe under the name (/dev/null, a fifo) is written into, at once: a file put
+    // in its place would take the name from it.
+    struct stat st {};
+    if (::lstat(path_.c_str(), &st) == 0 &&
+        (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode)))
+        placement = at_once;
     if (placement == when_complete) {
         fd_ = create_temp(path_, temp_);
         if (fd_ < 0) temp_.clear();

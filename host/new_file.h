@@ -36,7 +36,8 @@ NewFile create_new_file(const std::string& stem, const std::string& extension);
 // is followed). When a write fails, nothing of the new file is left, and the older file stays.
 //
 // A recording (at_once) is written under its name from the start instead, so that a run killed
-// outright leaves what it had written; a failed write removes it.
+// outright leaves what it had written; a failed write removes it. So is a device or a pipe that
+// stands under the name (/dev/null, a fifo), which is never replaced nor removed.
 class OutputFile {
 public:
     enum Placement { when_complete, at_once };

@@ -32,6 +32,32 @@ int note_of_period(uint16_t period) {
     return it == notes.end() ? -1 : static_cast<int>(it - notes.begin());
 }
 
+const char* effect_name(int code) {
+    static const char* const NAMES[16] = {"arpeggio",
+                                          "slide up",
+                                          "slide down",
+                                          "tone portamento",
+                                          "vibrato",
+                                          "tone portamento and volume slide",
+                                          "vibrato and volume slide",
+                                          "tremolo",
+                                          "panning",
+                                          "sample offset",
+                                          "volume slide",
+                                          "position jump",
+                                          "set volume",
+                                          "pattern break",
+                                          "extended",
+                                          "speed or tempo"};
+    static const char* const EXTENDED[16] = {
+        "filter",           "fine slide up", "fine slide down", "glissando",
+        "vibrato waveform", "finetune",      "pattern loop",    "tremolo waveform",
+        "panning",          "retrigger",     "fine volume up",  "fine volume down",
+        "note cut",         "note delay",    "pattern delay",   "invert loop"};
+    if (code >= 0xE0 && code <= 0xEF) return EXTENDED[code & 0x0F];
+    return code >= 0 && code < 16 ? NAMES[code] : "unknown";
+}
+
 std::array<uint8_t, 4> encode_cell(const Cell& c) {
     return {static_cast<uint8_t>((c.sample & 0xF0) | ((c.period >> 8) & 0x0F)),
             static_cast<uint8_t>(c.period & 0xFF),

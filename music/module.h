@@ -24,6 +24,15 @@ struct Cell {
     bool operator==(const Cell&) const = default;
 };
 
+// Effect codes, as lists of the effects a song uses name them: the effect number 0..15 (0 only
+// for an arpeggio, a non-zero parameter), and E0h + x for the sub-effects Ex of effect 0Eh.
+constexpr int effect_code(uint8_t effect, uint8_t param) {
+    return effect == 0x0E ? 0xE0 | (param >> 4) : effect;
+}
+
+// What a tracker calls the effect of a code: "vibrato", "pattern delay".
+const char* effect_name(int code);
+
 // The 4 bytes of a cell as stored in a pattern.
 std::array<uint8_t, 4> encode_cell(const Cell& c);
 Cell decode_cell(const uint8_t* bytes);

@@ -76,6 +76,11 @@ struct PlayerState {
     uint16_t since_tick = 0;
     uint16_t chain_countdown = 0;
     platform::InterruptVector saved_timer_handler{};
+    // The order position and row of the row read last, and how many rows have been read since
+    // the song was rewound: where the song is, for a tool that follows it (songrender).
+    uint16_t played_position = 0;
+    uint16_t played_row = 0;
+    uint32_t rows_played = 0;
 };
 
 struct ChannelState {

@@ -82,8 +82,11 @@ void play_row(Music& m) {
         pl.row = pl.break_row;
         pl.row_offset = uint32_t{pattern} * PATTERN_BYTES + uint32_t{pl.break_row} * ROW_BYTES;
         pl.break_row = 0;
+        pl.played_position = pl.order_position;
         pl.order_position = static_cast<uint16_t>(pl.order_position + 1);
     }
+    pl.played_row = pl.row;
+    pl.rows_played += 1;
     const uint8_t* row = song.patterns + pl.row_offset;
     for (int k = 0; k < CHANNEL_COUNT; ++k) channel_row_step(m, m.channels[k], row + 4 * k);
     pl.row = static_cast<uint16_t>(pl.row + 1);
@@ -111,6 +114,7 @@ void song_tick(Music& m) {
 void rewind_song(Music& m) {
     m.player.row = ROWS_PER_PATTERN;
     m.player.order_position = 0;
+    m.player.rows_played = 0;
     m.player.speed = 6;
     m.player.tick_countdown = 1;
 }

@@ -14,7 +14,7 @@ run=(
   build-essential cmake pkg-config            # compiler and build
   libsdl2-dev                                 # window, input and sound
   libpng-dev zlib1g-dev                       # screenshots, pictures, fonts
-  libsndfile1-dev                             # WAV output
+  libsndfile1-dev                             # WAV, FLAC and Ogg output
   console-setup-linux                         # the PC's 8x16 and 8x8 character sets
   libhyphen-dev hyphen-en-us                  # the issue builder's English hyphenation
   libssl-dev libzip-dev nlohmann-json3-dev    # issue_export: SHA-256, the EPUB's zip, the manifest

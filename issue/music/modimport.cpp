@@ -1,12 +1,11 @@
 // modimport IN.mod OUT.mod: widens a standard 4-channel module to the magazine's 8-channel
 // layout, or says why the magazine cannot play it.
-#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "host/new_file.h"
 #include "music/import.h"
 #include "version.h"
 
@@ -44,17 +43,11 @@ int main(int argc, char** argv) {
     try {
         music::ImportResult r = music::import_module(bytes);
         for (const std::string& note : r.notes) std::printf("%s: %s\n", argv[1], note.c_str());
-        // A file-size limit makes the write fail like a full disk instead of ending the
-        // program; either way no cut-off module is left behind.
-        std::signal(SIGXFSZ, SIG_IGN);
-        std::ofstream out(argv[2], std::ios::binary);
-        out.write(reinterpret_cast<const char*>(r.module.data()),
-                  static_cast<std::streamsize>(r.module.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(argv[2], ignored);
-            std::fprintf(stderr, "modimport: cannot write %s\n", argv[2]);
+        // The module goes under its name only when it is whole: a write that fails or is cut
+        // short leaves nothing there, and an older file of the name as it was.
+        host::OutputFile out(argv[2]);
+        if (!out.write(r.module.data(), r.module.size()) || !out.commit()) {
+            std::fprintf(stderr, "modimport: %s\n", out.error().c_str());
             return 1;
         }
     } catch (const music::ImportError& e) {

@@ -11,17 +11,11 @@
 
 namespace issue::songs {
 
-// Effect codes as the songs list them: the effect number 0..15 (0 only for an arpeggio with
-// a non-zero parameter), and E0h + y for the sub-effects of effect 0Eh.
-constexpr int effect_code(uint8_t effect, uint8_t param) {
-    return effect == 0x0E ? 0xE0 | (param >> 4) : effect;
-}
-
 struct ComposedSong {
     music::Module module;
     int bpm;                   // beats per minute of the song's main part
     std::string key;           // "C major"
-    std::vector<int> effects;  // the effect codes this song uses in its patterns
+    std::vector<int> effects;  // the effect codes (music::effect_code) its patterns use
 };
 
 // Song 0..6 (the keys F1..F7).

@@ -2,8 +2,10 @@
 // never ends a run before its files are complete; a shot or sound file that cannot be written
 // whole (a file-size limit, a full disk) ends the run with exit code 1 and one line that names
 // it, and leaves nothing under its name; no shot replaces the script that runs.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -153,4 +155,27 @@ TEST(WrittenFiles, AnOutputFileAppearsWholeAndFollowsNoLink) {
     EXPECT_FALSE(full.commit());
     EXPECT_EQ("cannot write /dev/full: No space left on device", full.error());
     EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+}
+
+// A pipe (or a device) under the name is written into: never replaced by a file, which would
+// take the name from it (songrender OUT /dev/null as root would put a file in place of
+// /dev/null).
+TEST(WrittenFiles, APipeUnderTheNameIsWrittenIntoNotReplaced) {
+    test_support::TempDir dir;
+    const std::filesystem::path fifo = dir.path() / "pipe";
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    {
+        host::OutputFile out(fifo);
+        ASSERT_FALSE(out.failed()) << out.error();
+        EXPECT_TRUE(out.write("abc", 3));
+        EXPECT_TRUE(out.commit()) << out.error();
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    char got[4] = {};
+    EXPECT_EQ(3, ::read(reader, got, sizeof got));
+    EXPECT_STREQ("abc", got);
+    ::close(reader);
+    EXPECT_EQ(std::vector<std::string>{"pipe"}, names_in(dir.path()));
 }

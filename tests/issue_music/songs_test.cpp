@@ -55,7 +55,7 @@ std::set<int> effects_played(const ModuleFile& f) {
             for (int ch = 0; ch < music::CHANNEL_COUNT; ++ch) {
                 const Cell c = f.cell(f.orders[o], row, ch);
                 if (c.effect == 0 && c.param == 0) continue;
-                found.insert(effect_code(c.effect, c.param));
+                found.insert(music::effect_code(c.effect, c.param));
             }
     return found;
 }

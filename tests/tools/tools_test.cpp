@@ -1,7 +1,9 @@
 // The programs as a user starts them from a shell: their --help, their errors, songrender on
 // modules of any kind and the viewers on a file named on the command line.
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -65,20 +67,22 @@ TEST(Programs, AnswerHelpAndNameAnUnknownOption) {
 // One pattern of 64 rows at speed 6, 50 ticks a second: 7.68 s.
 music::FourChannel one_pattern_song();
 
-TEST(ModImport, AWriteThatFailsLeavesNoCutOffModule) {
+TEST(ModImport, AWriteThatFailsLeavesNoCutOffModuleAndTheOlderFile) {
     test_support::TempDir dir;
     dir.write("song.mod", one_pattern_song().bytes());
     // ulimit -f counts 512-byte blocks: the 8-channel module is larger than 2 of them.
     const Ran r = run(dir.path(), "issue/music/modimport", "song.mod wide.mod");
     ASSERT_EQ(0, r.code) << r.err;
-    std::filesystem::remove(dir.path() / "wide.mod");
+    std::ofstream(dir.path() / "wide.mod") << "older";
     const std::string cmd = "cd '" + dir.path().string() + "' && (ulimit -f 2; '" +
                             KORVANE_BUILD_DIR + "/issue/music/modimport' song.mod wide.mod) " +
                             ">out.txt 2>err.txt";
     const int status = std::system(cmd.c_str());
     EXPECT_EQ(1, WEXITSTATUS(status)) << slurp(dir.path() / "err.txt");
-    EXPECT_NE(std::string::npos, slurp(dir.path() / "err.txt").find("cannot write wide.mod"));
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "wide.mod"));
+    EXPECT_EQ("modimport: cannot write wide.mod: File too large\n", slurp(dir.path() / "err.txt"));
+    EXPECT_EQ("older", slurp(dir.path() / "wide.mod"));
+    EXPECT_EQ(4, std::distance(std::filesystem::directory_iterator(dir.path()),
+                               std::filesystem::directory_iterator()));  // and out.txt, err.txt
 }
 
 music::FourChannel one_pattern_song() {
@@ -116,6 +120,184 @@ TEST(SongRender, ToEndMeasuresTheIssuesSongs) {
     EXPECT_EQ(0, r.code) << r.err;
     EXPECT_NE(std::string::npos, r.out.find("the song is ")) << r.out;
     EXPECT_EQ("", r.err);
+}
+
+struct Sound {
+    SF_INFO info{};
+    std::vector<int16_t> samples;
+};
+
+Sound read_sound(const std::filesystem::path& path) {
+    Sound s;
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &s.info);
+    EXPECT_NE(nullptr, f) << path;
+    if (!f) return s;
+    s.samples.resize(static_cast<size_t>(s.info.frames * s.info.channels));
+    sf_readf_short(f, s.samples.data(), s.info.frames);
+    sf_close(f);
+    return s;
+}
+
+// The song of one pattern jumping back to its start (B00) from the row given.
+music::FourChannel looping_at(int row) {
+    music::FourChannel m = one_pattern_song();
+    m.at(0, row, 1) = {0, 0, 0xB, 0x00};
+    return m;
+}
+
+// A row is 0.12 s at the starting speed and tempo; the song plays rows 0 to the jump's.
+TEST(SongRender, ToEndFindsALoopOfAnyNumberOfRows) {
+    const struct {
+        int row;
+        const char* length;
+    } cases[] = {{0, "0.12"}, {1, "0.24"}, {2, "0.36"}, {10, "1.32"}, {63, "7.68"}};
+    test_support::TempDir dir;
+    for (const auto& c : cases) {
+        dir.write("song.mod", looping_at(c.row).bytes());
+        const Ran r = run(dir.path(), "tools/songrender", "-f song.mod --to-end -t 30 out.wav");
+        EXPECT_EQ(0, r.code) << r.err;
+        EXPECT_EQ("songrender: the song is " + std::string(c.length) + " s long (0:0" + c.length +
+                      "), then it plays again from order position 0\n",
+                  r.out)
+            << "B00 on row " << c.row;
+    }
+}
+
+TEST(SongRender, LoopsPlaysTheSongThroughAsOftenAsAsked) {
+    test_support::TempDir dir;
+    dir.write("song.mod", looping_at(10).bytes());
+    Ran r = run(dir.path(), "tools/songrender", "-f song.mod --loops 3 three.wav");
+    EXPECT_EQ(0, r.code) << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("1.32 s long")) << r.out;
+    // The first tick comes 20 ms after the start, then 3 x 11 rows.
+    EXPECT_NEAR(0.02 + 3 * 1.32, read_sound(dir.path() / "three.wav").info.frames / 48000.0, 0.002);
+    r = run(dir.path(), "tools/songrender", "-f song.mod --loops 1 once.wav");
+    EXPECT_EQ(0, r.code) << r.err;
+    r = run(dir.path(), "tools/songrender", "-f song.mod --to-end to-end.wav");
+    EXPECT_EQ(slurp(dir.path() / "to-end.wav"), slurp(dir.path() / "once.wav"));
+    for (const char* bad : {"--loops 0 x.wav", "--loops two x.wav", "--loops 1000 x.wav"}) {
+        r = run(dir.path(), "tools/songrender", std::string("-f song.mod ") + bad);
+        EXPECT_EQ(2, r.code) << bad;
+        EXPECT_NE(std::string::npos, r.err.find("--loops")) << bad << ": " << r.err;
+    }
+}
+
+TEST(SongRender, WritesFlacOrOggByTheNameAndOneChannelForMono) {
+    const struct {
+        const char* args;
+        int format, channels;
+    } cases[] = {
+        {"out.wav", SF_FORMAT_WAV, 2},          {"out.flac", SF_FORMAT_FLAC, 2},
+        {"OUT.FLAC --mono", SF_FORMAT_FLAC, 1}, {"out.ogg", SF_FORMAT_OGG, 2},
+        {"--mono mono.wav", SF_FORMAT_WAV, 1},
+    };
+    test_support::TempDir dir;
+    dir.write("song.mod", one_pattern_song().bytes());
+    for (const auto& c : cases) {
+        const Ran r =
+            run(dir.path(), "tools/songrender", std::string("-f song.mod -t 1 ") + c.args);
+        EXPECT_EQ(0, r.code) << c.args << ": " << r.err;
+        std::string name = c.args;
+        name = name.rfind("--mono ", 0) == 0 ? name.substr(7) : name.substr(0, name.find(' '));
+        const Sound s = read_sound(dir.path() / name);
+        EXPECT_EQ(c.format, s.info.format & SF_FORMAT_TYPEMASK) << c.args;
+        EXPECT_EQ(c.channels, s.info.channels) << c.args;
+        EXPECT_EQ(48000, s.info.frames) << c.args;
+    }
+    // Mono is left and right mixed.
+    const Sound stereo = read_sound(dir.path() / "out.wav");
+    const Sound mono = read_sound(dir.path() / "mono.wav");
+    ASSERT_EQ(stereo.samples.size(), 2 * mono.samples.size());
+    bool sound = false;
+    for (size_t i = 0; i < mono.samples.size(); ++i) {
+        EXPECT_EQ((stereo.samples[2 * i] + stereo.samples[2 * i + 1]) / 2, mono.samples[i]) << i;
+        sound = sound || mono.samples[i] != 0;
+    }
+    EXPECT_TRUE(sound);
+}
+
+// --mute and --solo name a 4-channel module's channels as its tracker numbers them.
+TEST(SongRender, MuteAndSoloSilenceTheChannelsNamed) {
+    test_support::TempDir dir;
+    music::FourChannel m = one_pattern_song();
+    for (int ch = 0; ch < 4; ++ch) m.at(0, 0, ch) = {1, static_cast<uint16_t>(428 - 20 * ch), 0, 0};
+    dir.write("song.mod", m.bytes());
+    auto render = [&](const std::string& args) {
+        const Ran r = run(dir.path(), "tools/songrender", "-f song.mod -t 1 " + args + " out.wav");
+        EXPECT_EQ(0, r.code) << args << ": " << r.err;
+        return read_sound(dir.path() / "out.wav").samples;
+    };
+    auto energy = [](const std::vector<int16_t>& s, size_t side) {
+        double e = 0;
+        for (size_t i = side; i < s.size(); i += 2) e += double(s[i]) * s[i];
+        return e;
+    };
+    const std::vector<int16_t> none = render("--mute 0-3");
+    EXPECT_TRUE(std::all_of(none.begin(), none.end(), [](int16_t v) { return v == 0; }));
+    const std::vector<int16_t> solo = render("--solo 1");
+    EXPECT_EQ(render("--mute 0,2-3"), solo);
+    EXPECT_EQ(render("--solo 1,3 --mute 3"), solo);
+    EXPECT_GT(energy(solo, 1), 1.5 * energy(solo, 0));  // a tracker's channel 1 is on the right
+    const std::vector<int16_t> left = render("--solo 3");
+    EXPECT_GT(energy(left, 0), 1.5 * energy(left, 1));
+    EXPECT_NE(render(""), solo);
+
+    Ran r = run(dir.path(), "tools/songrender", "-f song.mod --mute 4 out.wav");
+    EXPECT_EQ(2, r.code);
+    EXPECT_EQ("songrender: channel 4: song.mod has channels 0 to 3\n", r.err);
+    for (const char* bad : {"--solo 1-", "--mute 2-1", "--mute a", "--solo 1,,2"}) {
+        r = run(dir.path(), "tools/songrender", std::string("-f song.mod ") + bad + " out.wav");
+        EXPECT_EQ(2, r.code) << bad;
+        EXPECT_NE(std::string::npos, r.err.find("channel numbers")) << bad << ": " << r.err;
+    }
+}
+
+TEST(SongRender, InfoSaysWhatTheSongIsMadeOf) {
+    test_support::TempDir dir;
+    music::FourChannel m = looping_at(10);
+    m.at(0, 3, 2) = {0, 0, 0x4, 0x44};
+    m.at(0, 4, 2) = {0, 0, 0x4, 0x00};
+    m.at(0, 5, 3) = {0, 0, 0x8, 0x80};
+    dir.write("song.mod", m.bytes());
+    Ran r = run(dir.path(), "tools/songrender", "--info -f song.mod");
+    EXPECT_EQ(0, r.code) << r.err;
+    for (const char* line :
+         {"title:     four channels\n", "module:    M.K., 4 channels, played widened to 8",
+          "length:    1.32 s (0:01.32), then again from order position 0\n", "positions: 1\n",
+          "patterns:  1\n", "   1 ", " 400 bytes, loop 0+200, volume 64\n",
+          "  4   vibrato                            2 cells\n", "  8   panning ",
+          "  B   position jump                      1 cell\n",
+          "  effect 8 (panning) appears in 1 cell; the player does nothing for it\n"})
+        EXPECT_NE(std::string::npos, r.out.find(line)) << line << " in\n" << r.out;
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ(3, std::distance(std::filesystem::directory_iterator(dir.path()),
+                               std::filesystem::directory_iterator()));  // nothing written
+
+    r = run(dir.path(), "tools/songrender", "--info -s 2");
+    EXPECT_EQ(0, r.code) << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("module:    8CHN, 8 channels\n")) << r.out;
+    r = run(dir.path(), "tools/songrender", "--info -f song.mod out.wav");
+    EXPECT_EQ(2, r.code);
+}
+
+// A file-size limit cuts the output short: one line names it, nothing is left under its name,
+// and an older file of the name stays as it was.
+TEST(SongRender, AWriteCutShortExitsOneAndLeavesTheOlderFile) {
+    test_support::TempDir dir;
+    for (const char* name : {"out.wav", "out.flac"}) {
+        const std::string cmd = "cd '" + dir.path().string() + "' && (ulimit -f 50; '" +
+                                KORVANE_BUILD_DIR + "/tools/songrender' -s 1 -t 5 " + name +
+                                ") >out.txt 2>err.txt";
+        EXPECT_EQ(1, WEXITSTATUS(std::system(cmd.c_str()))) << name;
+        EXPECT_EQ("songrender: cannot write " + std::string(name) + ": File too large\n",
+                  slurp(dir.path() / "err.txt"));
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / name)) << name;
+        std::ofstream(dir.path() / name) << "older";
+        EXPECT_EQ(1, WEXITSTATUS(std::system(cmd.c_str()))) << name;
+        EXPECT_EQ("older", slurp(dir.path() / name));
+    }
+    EXPECT_EQ(4, std::distance(std::filesystem::directory_iterator(dir.path()),
+                               std::filesystem::directory_iterator()));  // and out.txt, err.txt
 }
 
 // The viewers show a named file as they show their fixed name, and say once on stderr when the
