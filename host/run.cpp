@@ -53,6 +53,13 @@ void print_help(const ProgramInfo& info) {
                      "(default 512,\n"
                      "                                    10.7 ms); more, up to 16384, where the "
                      "sound breaks up\n";
+    if (info.opens_links)
+        std::cout << "  MAGAZINE_FOLLOW=1|page            take in the issue's files each time "
+                     "they are written\n"
+                     "                                    anew (issue_builder --watch): the "
+                     "reader stays on its page,\n"
+                     "                                    with page it goes to the first page "
+                     "that changed\n";
     std::cout << "  MAGAZINE_SCRIPT=FILE              headless: the input script\n"
                  "  MAGAZINE_SHOTS=DIR                headless: where shots go (default: current "
                  "directory)\n";
@@ -175,14 +182,26 @@ CommandLine read_command_line(const ProgramInfo& info, int argc, char** argv) {
     return c;
 }
 
+// MAGAZINE_FOLLOW: whether the run takes in the issue's files when they are written anew.
+platform::Pc::Follow follow_from_environment() {
+    const char* text = std::getenv("MAGAZINE_FOLLOW");
+    const std::string value = text ? text : "";
+    if (value.empty() || value == "0") return platform::Pc::Follow::off;
+    if (value == "1") return platform::Pc::Follow::stay;
+    if (value == "page") return platform::Pc::Follow::changed_page;
+    throw SettingError{2, "MAGAZINE_FOLLOW must be 1, page or 0, not '" + value + "'"};
+}
+
 int run_in(const ProgramInfo& info, const std::filesystem::path& start, const Program& program,
            std::optional<platform::PageLink> open = std::nullopt) {
     catch_stop_signals();
     let_writes_fail();
     platform::MachineProfile profile;
     std::unique_ptr<platform::Host> host;
+    platform::Pc::Follow follow = platform::Pc::Follow::off;
     try {
         profile = profile_from_environment();
+        if (info.opens_links) follow = follow_from_environment();
         host = host_from_environment(info.name, info.sound);
     } catch (const SettingError& e) {
         std::cerr << info.name << ": " << e.message << "\n";
@@ -193,6 +212,7 @@ int run_in(const ProgramInfo& info, const std::filesystem::path& start, const Pr
     platform::Pc pc(*host, profile, start, dos_environment(profile, host_ultrasnd(profile)));
     pc.read_through(issue.folder);
     pc.open_link(open);
+    pc.follow_files(follow);
     RunEnd end = run_on(pc, *host, program);
     // A stop signal ends the run as the shell reports a process the signal ended, also when it
     // came while the host finished (a text screen left up waits for a key).

@@ -168,22 +168,33 @@ DosFiles::File* DosFiles::find(uint16_t handle) {
     return files_[i].get();
 }
 
+std::filesystem::path DosFiles::found_at(const char* name) const {
+    if (!plain_dos_name(name)) return {};
+    std::error_code ec;
+    for (const std::filesystem::path* folder : {&dir_, &read_through_}) {
+        if (folder->empty()) continue;
+        std::filesystem::path path = dos_path(*folder, name);
+        if (std::filesystem::is_regular_file(path, ec)) return path;
+    }
+    return {};
+}
+
 std::optional<uint16_t> DosFiles::open(const char* name, uint8_t access) {
     auto fail = [this](uint16_t error) -> std::optional<uint16_t> {
         open_error_ = error;
         return std::nullopt;
     };
     if (!plain_dos_name(name) || access > 2) return fail(DOS_PATH_NOT_FOUND);
-    std::filesystem::path path = dos_path(dir_, name);
+    const std::filesystem::path path = found_at(name);
+    const bool through = !path.empty() && path != dos_path(dir_, name);
     std::error_code ec;
-    const bool through = !std::filesystem::is_regular_file(path, ec) && !read_through_.empty();
-    if (through) path = dos_path(read_through_, name);
-    if (!std::filesystem::is_regular_file(path, ec)) {
+    if (path.empty()) {
         if (std::find(not_found_.begin(), not_found_.end(), name) == not_found_.end())
             not_found_.emplace_back(name);
         // A folder (or a device) of the name is there, but no file.
         const bool there =
-            std::filesystem::exists(dos_path(dir_, name), ec) || std::filesystem::exists(path, ec);
+            std::filesystem::exists(dos_path(dir_, name), ec) ||
+            (!read_through_.empty() && std::filesystem::exists(dos_path(read_through_, name), ec));
         return fail(there ? DOS_ACCESS_DENIED : DOS_FILE_NOT_FOUND);
     }
     std::FILE* f = std::fopen(path.c_str(), access == ACCESS_READ || through ? "rb" : "r+b");

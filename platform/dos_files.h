@@ -49,6 +49,9 @@ public:
     void close_all();
 
     const std::filesystem::path& directory() const { return dir_; }
+    // The file open would open for the name (the current directory's, else the read-through
+    // folder's); empty when there is none.
+    std::filesystem::path found_at(const char* name) const;
     // A file the current directory does not hold is opened from this folder, for reading only:
     // files are made in the current directory alone.
     void read_through(std::filesystem::path folder) { read_through_ = std::move(folder); }

@@ -1,5 +1,7 @@
 #include "platform/pc.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "platform/cp437.h"
@@ -52,6 +54,8 @@ void Pc::reset() {
     video_.reset();
     frames_ = 0;
     shown_link_.reset();
+    followed_.clear();
+    changed_files_.clear();
     keyboard_ = KeyboardController{};
     ems_.reset();
     mouse_ = MouseDriver(profile_.mouse);
@@ -121,6 +125,35 @@ Pc::KeyOrTap Pc::read_key_or_tap() {
 void Pc::wait_retrace() {
     ++frames_;
     host_.retrace(*this);
+    constexpr uint64_t LOOK_EVERY = 12;  // frames: five looks a second
+    if (follow_ != Follow::off && frames_ % LOOK_EVERY == 0)
+        for (std::string& name : followed_.look(files_))
+            if (std::find(changed_files_.begin(), changed_files_.end(), name) ==
+                changed_files_.end())
+                changed_files_.push_back(std::move(name));
+}
+
+namespace {
+
+std::string lower_name(const char* name) {
+    std::string s(name);
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
+
+std::optional<uint16_t> Pc::open_file(const char* name, uint8_t access) {
+    const std::optional<uint16_t> handle = files_.open(name, access);
+    if (handle && follow_ != Follow::off) followed_.add(lower_name(name), files_);
+    return handle;
+}
+
+bool Pc::file_changed(const char* name) {
+    const auto at = std::find(changed_files_.begin(), changed_files_.end(), lower_name(name));
+    if (at == changed_files_.end()) return false;
+    changed_files_.erase(at);
+    return true;
 }
 
 bool Pc::ems_present() {

@@ -19,6 +19,7 @@
 #include "platform/dos_files.h"
 #include "platform/dos_memory.h"
 #include "platform/ems.h"
+#include "platform/followed_files.h"
 #include "platform/host.h"
 #include "platform/interrupt_clock.h"
 #include "platform/keyboard_controller.h"
@@ -63,9 +64,7 @@ public:
 
     // ---- DOS (interrupt 21h) ----
     // Names are zero-terminated DOS names of files in the current directory.
-    std::optional<uint16_t> open_file(const char* name, uint8_t access) {
-        return files_.open(name, access);
-    }
+    std::optional<uint16_t> open_file(const char* name, uint8_t access);
     // Why the last open_file failed: DOS's error code (DOS_FILE_NOT_FOUND, ...).
     uint16_t open_file_error() const { return files_.open_error(); }
     std::optional<uint16_t> create_file(const char* name) { return files_.create(name); }
@@ -195,6 +194,20 @@ public:
     void show_link(std::optional<PageLink> link);
     std::optional<PageLink> shown_link() const { return shown_link_; }
 
+    // ---- following files that are written anew while the program runs ----
+    // Off unless the host turns it on (an author's MAGAZINE_FOLLOW): then the files the program
+    // opens are looked at again every few frames, and file_changed tells once of each file whose
+    // bytes changed, for the program to take the new one in.
+    enum class Follow : uint8_t {
+        off,
+        stay,          // the reader stays on the page it shows
+        changed_page,  // the reader goes to the first page that changed
+    };
+    void follow_files(Follow follow) { follow_ = follow; }
+    Follow following() const { return follow_; }
+    // True once after the file of the DOS name has changed (any case).
+    bool file_changed(const char* name);
+
     // ---- for hosts and tests ----
     const MachineProfile& profile() const { return profile_; }
     Host& host() { return host_; }
@@ -236,6 +249,9 @@ private:
     Host& host_;
     bool terminal_line_open_ = false;
     std::optional<PageLink> link_to_open_, shown_link_;
+    Follow follow_ = Follow::off;
+    FollowedFiles followed_;
+    std::vector<std::string> changed_files_;  // told of by file_changed
     MachineProfile profile_;
     std::vector<uint8_t> environment_;
     DosFiles files_;

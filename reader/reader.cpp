@@ -101,6 +101,48 @@ bool next_page(Visit& v) {
     return true;
 }
 
+// Page i's marker lit for every page up to the current one, the others not.
+void light_markers(Visit& v) {
+    for (uint16_t i = 1; i < v.data.page_count; ++i)
+        dac_write(v.pc, static_cast<uint8_t>(FIRST_MARKER + i),
+                  reader_palette_entry(i <= v.data.state.current_page ? CURRENT_MARKER_ENTRY
+                                                                      : MARKER_ENTRY));
+}
+
+// While the host follows the files: an article file written anew is read again and the
+// page drawn again where it stands (or, when the author asks for that, the first page that
+// changed is shown); new picture files are drawn again. The page colours stay in.
+void take_in_new_files(Visit& v) {
+    platform::Pc& pc = v.pc;
+    const bool article = pc.file_changed(ARTICLE_FILE);
+    const bool small = pc.file_changed(SMALL_PICTURE_FILE);
+    const bool large = pc.file_changed(LARGE_PICTURE_FILE);
+    if (!article && !small && !large) return;
+    ReaderState& state = v.data.state;
+    if (article) {
+        const Buffer chars = v.data.char_plane, colours = v.data.colour_plane;
+        load_article(pc, v.data, v.item_index);
+        if (pc.following() == platform::Pc::Follow::changed_page) {
+            for (uint16_t p = 0; p < v.data.page_count; ++p) {
+                const size_t from = static_cast<size_t>(p) * PAGE_CELLS;
+                if (std::equal(chars.begin() + from, chars.begin() + from + PAGE_CELLS,
+                               v.data.char_plane.begin() + from) &&
+                    std::equal(colours.begin() + from, colours.begin() + from + PAGE_CELLS,
+                               v.data.colour_plane.begin() + from))
+                    continue;
+                state.current_page = p;
+                light_markers(v);
+                break;
+            }
+        }
+    }
+    const uint16_t p = state.current_page;
+    pc.show_link(
+        platform::PageLink{static_cast<uint16_t>(v.item_index + 1), static_cast<uint16_t>(p + 1)});
+    render_page(v.display, v.data, p);
+    draw_page_pictures(v.display, v.data, p);
+}
+
 enum class PollResult { turned, leave };
 
 // The three buttons, each where its frame stands in the bar.
@@ -129,6 +171,7 @@ PollResult poll(Visit& v) {
     std::optional<uint16_t> tapped;
     for (;;) {
         pc.wait_retrace();
+        if (pc.following() != platform::Pc::Follow::off) take_in_new_files(v);
         if (pc.read_scan_port() == platform::SCAN_ESC) return PollResult::leave;
         if (const auto tap = pc.take_tap()) tapped = tap->target.number;
         const platform::MouseState mouse = pc.mouse_get_state();

@@ -36,6 +36,11 @@ struct Magazine {
     uint16_t first_page = 0;  // where the reader opens next (a link's page), then 0 again
     voting::VoteForm vote;
     music::Music music;
+    // The song that plays, by its offset in the song file, and while the host follows the
+    // issue's files a digest of its bytes there (a new song file restarts it only when they
+    // changed).
+    uint32_t song_offset = 0;
+    uint64_t song_digest = 0;
 };
 
 // The whole program: start-up, then the screens until the program exits. Returns the exit code.

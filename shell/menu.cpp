@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "display/palettes.h"
 #include "music/player.h"
@@ -80,6 +82,50 @@ Screen open_link(Magazine& mag, platform::PageLink link) {
     return Screen::reader;
 }
 
+uint64_t song_digest(platform::Pc& pc, uint32_t offset) {
+    uint64_t h = 14695981039346656037ull;
+    const auto file = pc.open_file(music::SONG_FILE, platform::ACCESS_READ);
+    if (!file) return h;
+    const auto next =
+        std::upper_bound(music::SONG_OFFSETS.begin(), music::SONG_OFFSETS.end(), offset);
+    uint32_t left = next == music::SONG_OFFSETS.end() ? UINT32_MAX : *next - offset;
+    pc.seek_file(*file, offset);
+    std::vector<uint8_t> chunk(32768);
+    while (left > 0) {
+        const uint16_t want = static_cast<uint16_t>(std::min<uint32_t>(left, 32768));
+        const uint16_t got = pc.read_file(*file, chunk.data(), want).value_or(0);
+        for (uint16_t i = 0; i < got; ++i) h = (h ^ chunk[i]) * 1099511628211ull;
+        if (got < want) break;
+        left -= got;
+    }
+    pc.close_file(*file);
+    return h;
+}
+
+namespace {
+
+// While the host follows the files: a new menu picture (the titles of new articles) is
+// shown at once, and the song that plays starts again when its bytes changed.
+void take_in_new_files(Magazine& mag) {
+    platform::Pc& pc = mag.pc;
+    if (pc.file_changed(SCREEN_FILE)) {
+        refill_screen_cache(mag);
+        display::copy_menu_screen(mag.display, mag.cache);
+    }
+    if (pc.file_changed(music::SONG_FILE) && mag.music.available &&
+        song_digest(pc, mag.song_offset) != mag.song_digest)
+        play_song(mag, mag.song_offset);
+}
+
+}  // namespace
+
+void play_song(Magazine& mag, uint32_t offset) {
+    music::switch_song(mag.music, offset);
+    mag.song_offset = offset;
+    if (mag.pc.following() != platform::Pc::Follow::off)
+        mag.song_digest = song_digest(mag.pc, offset);
+}
+
 Screen show_menu(Magazine& mag) {
     platform::Pc& pc = mag.pc;
     MenuState& m = mag.menu;
@@ -93,12 +139,13 @@ Screen show_menu(Magazine& mag) {
     std::optional<uint16_t> tapped;
     for (;;) {
         pc.wait_retrace();
+        if (pc.following() != platform::Pc::Follow::off) take_in_new_files(mag);
         const uint8_t code = pc.read_scan_port();
         if (code == platform::SCAN_ESC) return Screen::shut_down;
         // F1..F7 are the keys of the songs in order.
         if (code >= platform::SCAN_F1 && code < platform::SCAN_F1 + music::SONG_OFFSETS.size() &&
             mag.music.available)
-            music::switch_song(mag.music, music::SONG_OFFSETS[code - platform::SCAN_F1]);
+            play_song(mag, music::SONG_OFFSETS[code - platform::SCAN_F1]);
         pc.wait_retrace();
         if (const auto tap = pc.take_tap()) tapped = tap->target.number;
         const platform::MouseState mouse = pc.mouse_get_state();

@@ -13,6 +13,16 @@ Screen start_up(Magazine& mag);
 
 // Fills the screen cache from the screen file; stops the program when it cannot.
 void fill_screen_cache(Magazine& mag);
+// Reads the screen file again into the cache filled before (a new menu picture while the host
+// follows the files); a file that cannot be read leaves what it could not read as it was.
+void refill_screen_cache(Magazine& mag);
+
+// Plays the song at offset of the song file from its start; while the host follows the issue's
+// files, notes the digest of its bytes.
+void play_song(Magazine& mag, uint32_t offset);
+// A digest of the bytes of the song at offset in the song file, up to the next song's (the
+// last: to the file's end).
+uint64_t song_digest(platform::Pc& pc, uint32_t offset);
 
 Screen enter_menu(Magazine& mag);
 // The reader straight on the page of a link, in the menu's graphics mode, with the link's item

@@ -81,6 +81,7 @@ Screen start_up(Magazine& mag) {
         music::init_card(mag.music, mag.music.card_port);
         music::load_song(mag.music, music::SONG_FILE, 0);
         music::start_playback(mag.music);
+        if (pc.following() != platform::Pc::Follow::off) mag.song_digest = song_digest(pc, 0);
     }
     return linked ? open_link(mag, *link) : Screen::enter_menu;
 }
