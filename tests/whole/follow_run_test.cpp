@@ -3,8 +3,12 @@
 // first page that changed, and the menu shows new titles. Without following nothing changes.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <sstream>
+#include <thread>
 
 #include "issue/issue_files.h"
 #include "shell/magazine.h"
@@ -108,6 +112,81 @@ TEST(FollowRun, TheReaderShowsItsPageAnewOrGoesToTheChangedPageAndNothingChanges
 
     const Seen unasked = run_following(Follow::off, letters_1, &first);
     EXPECT_TRUE(unasked.page == old_first) << "a run that does not follow took in the new file";
+}
+
+// The author's loop end to end: issue_builder --watch builds into the magazine's folder, the
+// magazine follows it on a page, paced as the monitor paces it once the source is saved; the
+// page shows the saved text within a few seconds (a quiet machine takes about half a second: the
+// builder's third of a second, and at most a fifth of a second until the magazine looks).
+TEST(FollowRun, ASavedSourceShowsOnThePageWhileTheBuilderWatches) {
+    const std::vector<uint8_t> expected =
+        page_from_start({17, 1}, changed_issue("sorted the mail", "sorted the post").kor001);
+    const test_support::TempDir sources;
+    const std::filesystem::path src = std::filesystem::path(KORVANE_SOURCE_DIR) / "issue";
+    std::filesystem::copy(src / "articles", sources.path() / "articles");
+    std::filesystem::copy(src / "screens", sources.path() / "screens");
+    IssueDir dir;
+    const std::string start = "cd '" + sources.path().string() + "' && { '" + KORVANE_BUILD_DIR +
+                              "/issue/issue_builder' --articles articles --screens screens " +
+                              "--out '" + dir.path().string() +
+                              "' --watch >out.txt 2>err.txt & echo $! >pid; }";
+    ASSERT_EQ(0, std::system(start.c_str()));
+    struct Stop {  // the builder ends with the test, however the test ends
+        std::filesystem::path pid;
+        ~Stop() {
+            std::stringstream text;
+            text << std::ifstream(pid).rdbuf();
+            std::system(("kill " + text.str() + " 2>/dev/null").c_str());
+        }
+    } stop{sources.path() / "pid"};
+    const auto said = [&] {
+        std::stringstream text;
+        text << std::ifstream(sources.path() / "out.txt").rdbuf();
+        return text.str();
+    };
+    for (int i = 0; i < 500 && said().find("watching") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_NE(said().find("watching"), std::string::npos);
+
+    // After the save each frame takes its sixtieth of a second, until the page shows the text.
+    class Paced : public ProbeHost {
+    public:
+        using ProbeHost::ProbeHost;
+        void retrace(platform::Pc& pc) override {
+            ProbeHost::retrace(pc);
+            if (!saved || shown) return;
+            if (page_pixels(pc) == *expected) {
+                shown = std::chrono::steady_clock::now() - *saved;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(16667));
+        }
+        const std::vector<uint8_t>* expected = nullptr;
+        std::optional<std::chrono::steady_clock::time_point> saved;
+        std::optional<std::chrono::steady_clock::duration> shown;
+    } host("frames 300\nshot save\nframes 1200\n", dir.path());
+    host.expected = &expected;
+    const std::filesystem::path letters = sources.path() / "articles/16-letters.txt";
+    host.at("save", [&](platform::Pc&) {
+        std::stringstream text;
+        text << std::ifstream(letters).rdbuf();
+        std::string body = text.str();
+        body.replace(body.find("sorted the mail"), 15, "sorted the post");
+        std::ofstream(sources.path() / "articles/.new") << body;
+        std::filesystem::rename(sources.path() / "articles/.new", letters);
+        host.saved = std::chrono::steady_clock::now();
+    });
+    test_support::run_with_host(
+        [&](platform::Pc& pc) {
+            pc.open_link(PageLink{17, 1});
+            pc.follow_files(Follow::stay);
+            return shell::run_magazine(pc);
+        },
+        host, dir.path(), {}, {"ULTRASND=240,3,3,5,5"});
+    ASSERT_TRUE(host.shown) << "the page never showed the saved text\n" << said();
+    const double seconds = std::chrono::duration<double>(*host.shown).count();
+    std::cout << "the saved text showed after " << seconds << " s\n";
+    EXPECT_LT(seconds, 15.0);
 }
 
 }  // namespace
