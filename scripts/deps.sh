@@ -27,6 +27,7 @@ tests=(
   clang-format                                # the format check of the C++ sources
   tidy epubcheck                              # issue_export's HTML edition and EPUB checks
   xvfb xdotool imagemagick                    # the window test: an X server, input, screenshots
+  x11-utils                                   # the window test: the window's class and icon
 )
 # The web page: its build, and its test in a browser.
 web=(

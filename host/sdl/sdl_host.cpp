@@ -23,6 +23,7 @@
 #include "host/recorder.h"
 #include "host/screen.h"
 #include "host/sdl/key_map.h"
+#include "host/sdl/window_icon.h"
 #include "host/stop_signals.h"
 #include "platform/keyboard.h"
 #include "platform/pc.h"
@@ -346,6 +347,7 @@ std::unique_ptr<platform::Host> make_sdl_host(const std::string& program_name, s
     const bool sound = settings.sound;
     // The stop signals are the run's to handle (see stop_signals.h), not a close of the window.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    use_application_id(program_name);
     int init;
     {
         QuietStderr quiet;
@@ -386,6 +388,7 @@ std::unique_ptr<platform::Host> make_sdl_host(const std::string& program_name, s
         SDL_Quit();
         return nullptr;
     }
+    set_window_icon(window);
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer) {

@@ -60,6 +60,11 @@ FORWARD(int, SDL_GetDesktopDisplayMode, (int index, SDL_DisplayMode* mode), (ind
 FORWARD(SDL_Window*, SDL_CreateWindow,
         (const char* title, int x, int y, int w, int h, Uint32 flags), (title, x, y, w, h, flags))
 FORWARD(void, SDL_DestroyWindow, (SDL_Window * window), (window))
+FORWARD(void, SDL_SetWindowIcon, (SDL_Window * window, SDL_Surface* icon), (window, icon))
+FORWARD(SDL_Surface*, SDL_CreateRGBSurfaceWithFormatFrom,
+        (void* pixels, int width, int height, int depth, int pitch, Uint32 format),
+        (pixels, width, height, depth, pitch, format))
+FORWARD(void, SDL_FreeSurface, (SDL_Surface * surface), (surface))
 FORWARD(void, SDL_GetWindowSize, (SDL_Window * window, int* w, int* h), (window, w, h))
 FORWARD(void, SDL_SetWindowTitle, (SDL_Window * window, const char* title), (window, title))
 FORWARD(int, SDL_SetWindowFullscreen, (SDL_Window * window, Uint32 flags), (window, flags))

@@ -10,7 +10,7 @@ set -uo pipefail
 build=${1:?usage: window_test.sh BUILD_DIR}
 build=$(cd "$build" && pwd)
 magazine=$build/shell/magazine
-for tool in Xvfb xdotool import compare; do
+for tool in Xvfb xdotool xprop import compare; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIP: $tool is not installed (scripts/deps.sh tests installs it)"
         exit 77
@@ -51,6 +51,12 @@ x_magazine "$work/window"
 x_window || fail "no window"
 geometry=$(xdotool getwindowgeometry "$window" | awk '/Geometry:/{print $2}')
 [ "$geometry" = 640x480 ] || fail "the window is $geometry, not 640x480 at MAGAZINE_SCALE=1"
+# The dock and the task switcher: the window's class is the desktop entry's id, and the window
+# has the project's icon.
+class=$(xprop -id "$window" WM_CLASS)
+[ "$class" = 'WM_CLASS(STRING) = "org.korvane.magazine", "org.korvane.magazine"' ] ||
+    fail "the window's class is not the desktop entry's id: $class"
+xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (64 x 64)' || fail "the window has no 64x64 icon"
 
 # same NAME: waits (up to 30 s: a loaded machine paces the frames late) until the window shows
 # exactly the headless host's picture NAME, grabbed as window/NAME.png.

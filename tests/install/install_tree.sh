@@ -30,6 +30,10 @@ desktop=$prefix/share/applications/org.korvane.magazine.desktop
 desktop-file-validate "$desktop" || fail "desktop-file-validate found faults in the desktop entry"
 exec_program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
 [ -x "$prefix/bin/$exec_program" ] || fail "the desktop entry starts '$exec_program', not installed"
+# The window's class is the entry's id (the dock matches the two), and its icon the 64x64 one
+# of the tree's icon theme.
+[ "$(sed -n 's/^StartupWMClass=//p' "$desktop")" = org.korvane.magazine ] ||
+    fail "the desktop entry's StartupWMClass is not its id org.korvane.magazine"
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 for size in 32 64 128 256; do
     png=$prefix/share/icons/hicolor/${size}x$size/apps/$icon.png
