@@ -1,7 +1,7 @@
 // Small 4-channel modules as an author writes them, rendered by a tracker (openmpt123) from the
 // original and by the magazine (modimport's importer, then songrender) from the import: the
-// notes start at the same rows, the loudness follows the same envelope, and every note has the
-// tracker's pitch raised by the fixed step between the two players' clocks.
+// notes start at the same rows, on the same side, the loudness follows the same envelope, and
+// every note has the tracker's pitch raised by the fixed step between the two players' clocks.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -30,6 +30,7 @@ const char* const OPENMPT = "/usr/bin/openmpt123";
 struct Sound {
     std::vector<double> mono;   // left + right, for the waveform
     std::vector<double> power;  // left^2 + right^2, for the loudness whatever the panning
+    std::vector<double> side;   // left^2 - right^2: more than 0 where the left is louder
     double rate = 0;
 };
 
@@ -42,14 +43,22 @@ Sound read_wav(const std::filesystem::path& path) {
     sf_readf_float(f, frames.data(), info.frames);
     sf_close(f);
     Sound s{std::vector<double>(info.frames), std::vector<double>(info.frames),
-            static_cast<double>(info.samplerate)};
+            std::vector<double>(info.frames), static_cast<double>(info.samplerate)};
     for (sf_count_t i = 0; i < info.frames; ++i)
         for (int c = 0; c < info.channels; ++c) {
             const double v = frames[i * info.channels + c];
             s.mono[i] += v;
             s.power[i] += v * v;
+            s.side[i] += c == 0 ? v * v : -v * v;
         }
     return s;
+}
+
+// Whether the left is louder than the right over the 20 ms from a start.
+bool on_the_left(const Sound& s, double start) {
+    const auto first = static_cast<size_t>(start * s.rate);
+    const size_t end = std::min(s.side.size(), first + static_cast<size_t>(0.02 * s.rate));
+    return std::accumulate(s.side.begin() + std::min(first, end), s.side.begin() + end, 0.0) > 0;
 }
 
 // One note as heard: where it starts, and the frequencies of its waveform's cycles.
@@ -169,6 +178,7 @@ void expect_played_as_in_the_tracker(const FourChannel& m) {
     for (size_t i = 0; i < a.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "note " << i << " at " << a[i].start << " s");
         EXPECT_NEAR(a[i].start - a[0].start, b[i].start - b[0].start, TICK_SECONDS);
+        EXPECT_EQ(on_the_left(theirs, a[i].start), on_the_left(ours, b[i].start));
         const std::vector<double> pa = pitches(a[i].cycles), pb = pitches(b[i].cycles);
         ASSERT_EQ(pa.size(), pb.size());
         for (size_t k = 0; k < pa.size(); ++k)
