@@ -37,7 +37,7 @@ void BM_RenderPageWithPictures(benchmark::State& state) {
                          reader::LARGE_PICTURE_BYTES;
     bench::against_memcpy(state, bytes, [&] {
         reader::render_page(display, *data, 0);
-        reader::draw_page_pictures(display, *data, 0);
+        reader::draw_page_pictures(*test_pc.pc, display, *data, 0);
         benchmark::DoNotOptimize(test_pc.pc->video_memory()[0]);
     });
 }

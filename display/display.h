@@ -27,7 +27,6 @@ public:
     // ---- banked screen ----
     uint16_t window_step = 1;      // WindowStep: granularity units per 64 KB
     uint16_t window_position = 0;  // WindowPosition: last position given to set_window
-    bool window_advanced = false;  // WindowAdvanced, kept by the rectangle writers
     uint32_t window_moves = 0;     // set_window calls so far: each is a video BIOS call
 
     void set_window(uint16_t position);

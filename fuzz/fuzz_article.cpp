@@ -39,6 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     f.pc->vbe_set_mode(0x101);
     reader::load_article(*f.pc, *reader_data, index);
     reader::render_page(display, *reader_data, page);
-    reader::draw_page_pictures(display, *reader_data, page);
+    reader::draw_page_pictures(*f.pc, display, *reader_data, page);
     return 0;
 }

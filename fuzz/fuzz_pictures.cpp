@@ -31,6 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     display::Display display(*f.pc);
     display.window_step = static_cast<uint16_t>(64 / granularity);
     f.pc->vbe_set_mode(0x101);
-    reader::draw_page_pictures(display, *reader_data, page);
+    reader::draw_page_pictures(*f.pc, display, *reader_data, page);
     return 0;
 }

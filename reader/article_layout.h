@@ -31,4 +31,14 @@ constexpr uint16_t LARGE_PICTURE_WIDTH = 480;
 constexpr uint16_t LARGE_PICTURE_HEIGHT = 128;
 constexpr uint16_t LARGE_PICTURE_BYTES = LARGE_PICTURE_WIDTH * LARGE_PICTURE_HEIGHT;  // 61440
 
+// A picture file: its name, and the bytes, width and height of each of its pictures.
+struct PictureFile {
+    const char* name;
+    uint16_t bytes, width, height;
+};
+constexpr PictureFile SMALL_PICTURES = {SMALL_PICTURE_FILE, SMALL_PICTURE_BYTES,
+                                        SMALL_PICTURE_WIDTH, SMALL_PICTURE_HEIGHT};
+constexpr PictureFile LARGE_PICTURES = {LARGE_PICTURE_FILE, LARGE_PICTURE_BYTES,
+                                        LARGE_PICTURE_WIDTH, LARGE_PICTURE_HEIGHT};
+
 }  // namespace reader

@@ -67,17 +67,18 @@ UNTRACED void draw_rows(uint8_t* out, const uint8_t* codes, const uint8_t* colou
 // window at the start of the cell and moved to the upper one where the cell's pixels reach it,
 // by the per-pixel wrap test and the per-line carry test on the 16-bit window offset. A line
 // that does not wrap inside is put at once, the window moved after it if its last pixel wraps.
+// in_upper says where the window is, from one cell of the row to the next.
 [[gnu::flatten]] UNTRACED void draw_straddling_cell(display::Display& display, uint16_t lower,
                                                     uint16_t o, const uint64_t* glyph,
-                                                    uint64_t colour) {
-    if (display.window_advanced) {
+                                                    uint64_t colour, bool& in_upper) {
+    if (in_upper) {
         display.place_window(lower);
-        display.window_advanced = false;
+        in_upper = false;
     }
     uint8_t* window = display.window();
     auto to_upper = [&] {
         display.place_window(static_cast<uint16_t>(lower + 1));
-        display.window_advanced = true;
+        in_upper = true;
         window = display.window();
     };
     uint16_t line_start = o;
@@ -107,11 +108,12 @@ UNTRACED void render_page(display::Display& display, const ReaderData& data, uin
     const uint8_t* codes = data.char_plane.data() + PAGE_CELLS * p;
     const uint8_t* colours = data.colour_plane.data() + PAGE_CELLS * p;
     const GlyphMasks& masks = glyph_masks();
+    bool in_upper = false;  // a straddling row's window is its upper one
     for (const Band& band : BANDS) {
         const int first = PAGE_COLUMNS * band.first_row;
         if (!band.straddling) {
             display.place_window(band.window);
-            display.window_advanced = false;
+            in_upper = false;
             const uint32_t o = (ROW_BYTES * band.first_row) % display::WINDOW_BYTES;
             draw_rows(display.window() + o, codes + first, colours + first,
                       band.last_row - band.first_row + 1, masks);
@@ -120,7 +122,7 @@ UNTRACED void render_page(display::Display& display, const ReaderData& data, uin
         for (int c = 0; c < PAGE_COLUMNS; ++c) {
             const uint16_t o = static_cast<uint16_t>(ROW_BYTES * band.first_row + GLYPH_WIDTH * c);
             draw_straddling_cell(display, band.window, o, glyph_of(masks, codes[first + c]),
-                                 spread(colours[first + c]));
+                                 spread(colours[first + c]), in_upper);
         }
     }
 }

@@ -22,14 +22,12 @@ struct PicturePlace {
 std::optional<PicturePlace> find_picture(const uint8_t* page_codes, uint8_t first);
 
 // Draws the first small picture of page p, then the first large one over it.
-void draw_page_pictures(display::Display& display, ReaderData& data, uint16_t p);
+void draw_page_pictures(platform::Pc& pc, display::Display& display, ReaderData& data, uint16_t p);
 
-// Reads picture number of the file (records of record_size bytes, width x height pixels) into
-// the PictureBuffer and copies it to the screen with its top-left pixel at the cell in row,
-// column; lines past x = 639 go on on the following screen lines. A picture whose record cannot
-// be read whole is not drawn.
-void draw_picture(display::Display& display, Buffer& picture_buffer, const char* file,
-                  uint16_t record_size, uint8_t number, uint16_t width, uint16_t height,
-                  uint8_t row, uint8_t column);
+// Reads the picture of the file at the place's number into the PictureBuffer and copies it to
+// the screen with its top-left pixel at the place's cell; lines past x = 639 go on on the
+// following screen lines. A picture whose record cannot be read whole is not drawn.
+void draw_picture(platform::Pc& pc, display::Display& display, Buffer& picture_buffer,
+                  const PictureFile& file, PicturePlace place);
 
 }  // namespace reader

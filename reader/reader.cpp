@@ -59,7 +59,7 @@ void show_page(Visit& v) {
     pc.show_link(
         platform::PageLink{static_cast<uint16_t>(v.item_index + 1), static_cast<uint16_t>(p + 1)});
     render_page(v.display, v.data, p);
-    draw_page_pictures(v.display, v.data, p);
+    draw_page_pictures(pc, v.display, v.data, p);
     pc.dac_set_index(PREVIOUS_BUTTON_ENTRY);
     pc.dac_put(BUTTON_IDLE_RGB[0], BUTTON_IDLE_RGB[1], BUTTON_IDLE_RGB[2]);
     pc.dac_put(BUTTON_IDLE_RGB[0], BUTTON_IDLE_RGB[1], BUTTON_IDLE_RGB[2]);
@@ -140,7 +140,7 @@ void take_in_new_files(Visit& v) {
     pc.show_link(
         platform::PageLink{static_cast<uint16_t>(v.item_index + 1), static_cast<uint16_t>(p + 1)});
     render_page(v.display, v.data, p);
-    draw_page_pictures(v.display, v.data, p);
+    draw_page_pictures(pc, v.display, v.data, p);
 }
 
 enum class PollResult { turned, leave };

@@ -82,7 +82,7 @@ TEST(DrawPagePictures, PlacementSearchAndCrossings) {
             write_picture_files(rpc.test_pc.dir);
             for (const auto& [cell, code] : c.codes) rpc.data().char_plane[2000 + cell] = code;
             rpc.fill_video();
-            reader::draw_page_pictures(rpc.display(), rpc.data(), 1);
+            reader::draw_page_pictures(rpc.pc(), rpc.display(), rpc.data(), 1);
             Flat expected = reader_test::sentinel_image();
             for (const Placed& p : c.drawn) {
                 if (p.large) {
@@ -104,7 +104,7 @@ TEST(DrawPagePictures, MissingPictureFilesDrawNothing) {
     rpc.data().char_plane[0] = 0x80;
     rpc.data().char_plane[80] = 0x90;
     rpc.fill_video();
-    reader::draw_page_pictures(rpc.display(), rpc.data(), 0);
+    reader::draw_page_pictures(rpc.pc(), rpc.display(), rpc.data(), 0);
     EXPECT_EQ(reader_test::first_difference(rpc.video(), reader_test::sentinel_image()), -1);
 }
 
@@ -117,7 +117,7 @@ TEST(DrawPagePictures, PicturesCoverTheTextUnderThem) {
     rpc.data().char_plane[80 * 6 + 32] = 0x82;
     rpc.fill_video();
     reader::render_page(rpc.display(), rpc.data(), 0);
-    reader::draw_page_pictures(rpc.display(), rpc.data(), 0);
+    reader::draw_page_pictures(rpc.pc(), rpc.display(), rpc.data(), 0);
     Flat expected = reader_test::sentinel_image();
     reader_test::draw_page_flat(expected, rpc.data(), 0);
     reader_test::draw_picture_flat(expected, picture(2, SMALL_W, SMALL_H), SMALL_W, SMALL_H, 6, 32);

@@ -43,7 +43,7 @@ host::Image page_screen(platform::Pc& pc, const Issue& issue, const Article& art
     data->page_count = article.page_count;
     const uint16_t p = static_cast<uint16_t>(page);
     reader::render_page(display, *data, p);
-    reader::draw_page_pictures(display, *data, p);
+    reader::draw_page_pictures(pc, display, *data, p);
     display.copy_screen_run(issue.screen_file().data() + shell::BAR_FILE_OFFSET, reader::BAR_BYTES,
                             reader::BAR_START);
 
