@@ -1,9 +1,11 @@
 // An issue of any length and content through what the exporter reads of it beyond what the
-// reader and the player read: the checks of the five files, the songs' headers and the menu
-// picture's titles, then the articles as the reader loads them.
+// reader and the player read: the articles and titles as the web page's search takes them from
+// files nothing has checked, then the checks of the five files, the songs' headers and the menu
+// picture's titles.
 #include <array>
 #include <vector>
 
+#include "display/display.h"
 #include "fuzz/fuzz_pc.h"
 #include "music/song_file.h"
 #include "reader/article_directory.h"
@@ -30,16 +32,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::span<const uint8_t> pattern = in.rest();
 
-    fuzz::FuzzPc& f = fuzz::reset_pc(1000);
     std::array<std::vector<uint8_t>, issue_export::DATA_FILES> files;
     for (int i = 0; i < issue_export::DATA_FILES; ++i) {
         files[i].resize(lengths[i]);
         for (size_t b = 0; b < files[i].size() && !pattern.empty(); ++b)
             files[i][b] = pattern[b % pattern.size()];
-        fuzz::write_file(issue_export::data_file_name(i), files[i]);
     }
+    // The web page's search reads the articles and titles of files nothing has checked.
+    for (int i = 0; i < static_cast<int>(reader::ARTICLE_DIRECTORY.size()); ++i)
+        issue_export::article_of(files[0], i, "");
+    if (files[4].size() >= display::VISIBLE_BYTES) issue_export::menu_titles(files[4].data());
     try {
-        issue_export::take_apart(*f.pc, std::move(files));
+        issue_export::take_apart(std::move(files));
     } catch (const issue_export::ExportError&) {
         // a file the exporter turns down, with its message
     }

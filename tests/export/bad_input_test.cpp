@@ -28,11 +28,11 @@ void put_bytes(std::vector<uint8_t>& f, size_t at, const std::vector<uint8_t>& b
 
 const Damage DAMAGES[] = {
     {"a missing file", "kor003.dat", nullptr, "not found"},
-    {"a short article file", "kor001.dat", [](auto& f) { f.resize(f.size() - 1); },
+    {"a short article file", "kor001.dat", [](auto& f) { f.pop_back(); },
      "177348 bytes, where the article file has 177349"},
     {"a plane that unpacks short", "kor001.dat",
      // article 7's character plane made of literal zeros: 14953 bytes of it
-     [](auto& f) { std::fill(f.begin(), f.begin() + 14953, 0); },
+     [](auto& f) { put_bytes(f, 0, std::vector<uint8_t>(14953, 0)); },
      "article 8's character plane (14953 packed bytes from byte 0) unpacks to 14953 of 64000"},
     {"a cell that is neither glyph nor picture", "kor001.dat",
      // the first run of article 7's character plane (10 spaces) made a run of F0h

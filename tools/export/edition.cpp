@@ -1,5 +1,6 @@
 #include "tools/export/edition.h"
 
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -27,15 +28,52 @@ extern const char* const SEARCH_JS;
 namespace {
 
 constexpr double LINE_EM = 1.25;  // a text row's height, in the edition's font size
+constexpr int TEXT_ROWS = 50, TEXT_COLUMNS = 80,
+              TEXT_CELLS = TEXT_ROWS * TEXT_COLUMNS;  // the end screen
 
 const char* const HTML_HEAD =
     "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
 
-std::string hex_colour(const uint8_t* rgb) {
+std::string hex_colour(const std::array<uint8_t, 3>& rgb) {
     char text[8];
     std::snprintf(text, sizeof text, "#%02x%02x%02x", rgb[0], rgb[1], rgb[2]);
     return text;
+}
+
+// WCAG's relative luminance of an sRGB colour.
+double luminance(const std::array<uint8_t, 3>& rgb) {
+    double l = 0;
+    const double weight[3] = {0.2126, 0.7152, 0.0722};
+    for (int c = 0; c < 3; ++c) {
+        const double v = rgb[c] / 255.0;
+        l += weight[c] * (v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+    }
+    return l;
+}
+
+double contrast(const std::array<uint8_t, 3>& a, const std::array<uint8_t, 3>& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The text colour as the edition shows it: the screen's own where it stands out from its
+// background as readable text must (a contrast of 4.5:1), else the nearest mix of it toward
+// white (on a dark background) or black that does. The dark blues and greys of the screen are
+// hard to read on a page; their hue stays.
+std::array<uint8_t, 3> legible(const std::array<uint8_t, 3>& ink,
+                               const std::array<uint8_t, 3>& background) {
+    constexpr double READABLE = 4.5;
+    const double toward = luminance(background) < 0.18 ? 255 : 0;
+    std::array<uint8_t, 3> mixed = ink;
+    for (int step = 1; step <= 100 && contrast(mixed, background) < READABLE; ++step)
+        for (int c = 0; c < 3; ++c)
+            mixed[c] = static_cast<uint8_t>(std::lround(ink[c] + (toward - ink[c]) * step / 100.0));
+    return mixed;
+}
+
+std::array<uint8_t, 3> text_colour(int c) {
+    return {host::TEXT_COLOURS[c][0], host::TEXT_COLOURS[c][1], host::TEXT_COLOURS[c][2]};
 }
 
 std::string two_digits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
@@ -75,11 +113,15 @@ std::string style_sheet(const Issue& issue) {
            ".text-screen pre { margin: 0; line-height: 1; font-family: \"DejaVu Sans Mono\", "
            "monospace; }\n";
     for (uint8_t k : used)
-        css << ".k" << int{k} << " { color: " << hex_colour(reader_colour(k).data()) << "; }\n";
-    for (int c = 0; c < 16; ++c)
-        css << ".f" << c << " { color: " << hex_colour(host::TEXT_COLOURS[c]) << "; }\n";
-    for (int c = 0; c < 8; ++c)
-        css << ".b" << c << " { background: " << hex_colour(host::TEXT_COLOURS[c]) << "; }\n";
+        css << ".k" << int{k} << " { color: " << hex_colour(legible(reader_colour(k), {0, 0, 0}))
+            << "; }\n";
+    std::set<int> attributes;  // of the end screen's cells, blink aside
+    for (int cell = 0; cell < TEXT_CELLS; ++cell)
+        attributes.insert(issue.end_screen()[2 * cell + 1] & 0x7F);
+    for (int a : attributes)
+        css << ".a" << a
+            << " { color: " << hex_colour(legible(text_colour(a & 15), text_colour(a >> 4)))
+            << "; background: " << hex_colour(text_colour(a >> 4)) << "; }\n";
     return css.str();
 }
 
@@ -117,15 +159,15 @@ std::string end_html(const Issue& issue) {
          "Contents</a></nav>\n<h1>The end screen</h1></header>\n<main>\n"
          "<div class=\"text-screen\"><pre>";
     const uint8_t* cells = issue.end_screen();
-    for (int r = 0; r < 50; ++r) {
+    for (int r = 0; r < TEXT_ROWS; ++r) {
         int open = -1;
-        for (int c = 0; c < 80; ++c) {
-            const uint8_t ch = cells[2 * (80 * r + c)], attr = cells[2 * (80 * r + c) + 1];
+        for (int c = 0; c < TEXT_COLUMNS; ++c) {
+            const int cell = TEXT_COLUMNS * r + c;
+            const uint8_t ch = cells[2 * cell], attr = cells[2 * cell + 1];
             const int style = attr & 0x7F;
             if (style != open) {
                 if (open >= 0) x += "</span>";
-                x += "<span class=\"f" + std::to_string(attr & 15) + " b" +
-                     std::to_string((attr >> 4) & 7) + "\">";
+                x += "<span class=\"a" + std::to_string(style) + "\">";
                 open = style;
             }
             x += escape_html(platform::cp437_to_utf8(ch == 0 ? ' ' : ch));
@@ -176,24 +218,6 @@ std::string index_html(const Issue& issue, const std::vector<SongRender>& songs)
     return x +
            "</ol>\n</section>\n</main>\n<script src=\"search-index.js\"></script>\n"
            "<script src=\"search.js\"></script>\n</body>\n</html>\n";
-}
-
-// Every page's text for the search: a script that sets SEARCH_PAGES, so that it loads from
-// file:// as well as from a server.
-std::string search_index(const Issue& issue) {
-    std::string x = "var SEARCH_PAGES = [\n";
-    for (const Article& a : issue.articles)
-        for (int p = 0; p < a.page_count; ++p) {
-            std::string text;
-            for (int r = 0; r < reader::PAGE_ROWS; ++r) {
-                const std::string row = row_text(a, p, r);
-                if (!row.empty()) text += row + "\n";
-            }
-            x += "{\"href\":" + json_string(a.slug + ".html#page-" + std::to_string(p + 1)) +
-                 ",\"title\":" + json_string(a.title) + ",\"page\":" + std::to_string(p + 1) +
-                 ",\"text\":" + json_string(text) + "},\n";
-        }
-    return x + "];\n";
 }
 
 std::string read_back(const OutputFolder& out, const std::string& name) {
@@ -329,7 +353,9 @@ void write_export(const Issue& issue, OutputFolder& out) {
         out.write("html/" + issue.articles[i].slug + ".html", article_html(issue, i));
     out.write("html/end.html", end_html(issue));
     out.write("html/index.html", index_html(issue, songs));
-    out.write("html/search-index.js", search_index(issue));
+    // A script that sets SEARCH_PAGES, so that the index loads from file:// as from a server.
+    out.write("html/search-index.js",
+              "var SEARCH_PAGES = " + search_pages_json(issue.articles) + ";\n");
     out.write("html/search.js", SEARCH_JS);
     write_epub(issue, identifier, css, book_pictures, out.place_for("issue.epub"), "issue.epub");
     out.add("issue.epub");

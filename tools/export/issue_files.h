@@ -15,6 +15,7 @@
 #include "platform/host.h"
 #include "platform/pc.h"
 #include "shell/menu_layout.h"
+#include "tools/export/articles.h"
 
 namespace issue_export {
 
@@ -38,14 +39,6 @@ private:
     };
     SilentHost host_;
     platform::Pc pc_;
-};
-
-struct Article {
-    int index = 0;      // the menu's item 0..16 (never the vote item)
-    std::string title;  // as the menu shows it
-    std::string slug;   // NN-title, for file names
-    uint16_t page_count = 0;
-    std::vector<uint8_t> chars, colours;  // page_count pages of PAGE_CELLS cells each
 };
 
 constexpr int DATA_FILES = 5;
@@ -72,13 +65,7 @@ struct Issue {
 // fault and what is wrong with it.
 Issue read_issue(const std::filesystem::path& start, const char* named);
 
-// Checks the bytes of the five files (as read) and takes them apart; the articles' planes come
-// from the reader's loader on pc, which reads the same files.
-Issue take_apart(platform::Pc& pc, std::array<std::vector<uint8_t>, DATA_FILES> files);
-
-// The text of menu item `item` in the menu picture (640x480, a DAC entry per pixel): the glyphs
-// of the reader's font drawn in one colour inside the item's frame (the pixels of DAC entry
-// 32 + item), less the item's number; empty when there are none.
-std::string menu_item_text(const uint8_t* picture, int item);
+// Checks the bytes of the five files (as read) and takes them apart.
+Issue take_apart(std::array<std::vector<uint8_t>, DATA_FILES> files);
 
 }  // namespace issue_export

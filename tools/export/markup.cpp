@@ -1,6 +1,6 @@
 #include "tools/export/markup.h"
 
-#include <nlohmann/json.hpp>
+#include <cstdio>
 
 namespace issue_export {
 
@@ -18,6 +18,24 @@ std::string escape_html(std::string_view text) {
     return out;
 }
 
-std::string json_string(std::string_view text) { return nlohmann::json(std::string(text)).dump(); }
+std::string json_string(std::string_view text) {
+    std::string out = "\"";
+    for (char ch : text) {
+        switch (ch) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            default:
+                if (static_cast<unsigned char>(ch) < 0x20) {
+                    char code[8];
+                    std::snprintf(code, sizeof code, "\\u%04x", ch);
+                    out += code;
+                } else {
+                    out += ch;  // UTF-8 as it is
+                }
+        }
+    }
+    return out + "\"";
+}
 
 }  // namespace issue_export

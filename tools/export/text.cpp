@@ -2,6 +2,7 @@
 
 #include "reader/article_layout.h"
 #include "reader/glyph_sheet.h"
+#include "tools/export/markup.h"
 
 namespace issue_export {
 
@@ -70,6 +71,24 @@ std::string article_text(const Article& article) {
     std::string text;
     for (int p = 0; p < article.page_count; ++p) text += (p ? "\f\n" : "") + page_text(article, p);
     return text;
+}
+
+std::string search_pages_json(const std::vector<Article>& articles) {
+    std::string x = "[\n";
+    for (const Article& a : articles)
+        for (int p = 0; p < a.page_count; ++p) {
+            std::string text;
+            for (int r = 0; r < reader::PAGE_ROWS; ++r) {
+                const std::string row = row_text(a, p, r);
+                if (!row.empty()) text += row + "\n";
+            }
+            x += std::string(x.size() > 2 ? ",\n" : "") +
+                 "{\"article\":" + std::to_string(a.index + 1) +
+                 ",\"page\":" + std::to_string(p + 1) + ",\"title\":" + json_string(a.title) +
+                 ",\"href\":" + json_string(a.slug + ".html#page-" + std::to_string(p + 1)) +
+                 ",\"text\":" + json_string(text) + "}";
+        }
+    return x + "\n]";
 }
 
 }  // namespace issue_export

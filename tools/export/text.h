@@ -4,8 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-#include "tools/export/issue_files.h"
+#include "tools/export/articles.h"
 
 namespace issue_export {
 
@@ -21,5 +22,10 @@ std::string page_text(const Article& article, int page);
 // The whole article: its pages one after another, each after the first begun with a form feed
 // on a line of its own.
 std::string article_text(const Article& article);
+
+// Every page's text for the searches, as a JSON array of {article, page, title, href, text}:
+// article the menu's number (from 1) and page the page's (from 1), as the magazine's links
+// count them; href the page in the HTML edition; text the page's rows that hold something.
+std::string search_pages_json(const std::vector<Article>& articles);
 
 }  // namespace issue_export
