@@ -18,6 +18,7 @@ cmake --build "$out" -j"$(nproc)"
 site=$out/site
 mkdir -p "$site/issue"
 cp host/web/page/index.html host/web/page/page.js host/web/page/page.css host/web/page/audio-output.js \
+   tools/export/search.js \
    host/web/page/sw.js host/web/page/manifest.webmanifest "$out/korvane.js" "$out/korvane.wasm" "$site/"
 mkdir -p "$site/icons"
 for size in 128 256; do cp "$native/icons/${size}x$size/apps/korvane.png" "$site/icons/korvane-$size.png"; done

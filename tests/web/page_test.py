@@ -181,6 +181,31 @@ class PageTest(unittest.TestCase):
         b.click_element('resume')
         shows_the_linked_page()
 
+    def test_the_search_lists_pages_and_its_links_open_the_reader_there(self):
+        b = self.browser
+        b.navigate(self.site.url + 'index.html')
+        b.wait_for('window.Module && Module.calledRun')
+        found = b.evaluate(
+            '(() => { const box = document.getElementById("search-words");'
+            ' box.value = "tracker music"; box.dispatchEvent(new Event("input"));'
+            ' return [...document.querySelectorAll("#search-results a")].map(a => [a.getAttribute("href"), a.textContent]); })()')
+        self.assertIn(['#article=3&page=1', 'TRACKER MUSIC 101, page 1'], found)
+        self.assertIn(f'{len(found)} pages found',
+                      b.evaluate('document.querySelector("#search-results li.summary").textContent'))
+        # A key typed into the box is no key of the PC's: the intro still waits for its space.
+        b.evaluate('document.getElementById("search-words").focus()')
+        b.tap('Space', ' ', 32)
+        time.sleep(0.5)
+        self.assertEqual('640x400', b.evaluate('korvane.screenSize()'))
+        self.assertEqual('tracker music ', b.evaluate('document.getElementById("search-words").value'))
+        # The last page found, opened by its link: the reader shows it.
+        href = found[-1][0]
+        article, page = (int(v.split('=')[1]) for v in href[1:].split('&'))
+        b.evaluate(f'document.querySelector(\'#search-results a[href="{href}"]\').click()')
+        b.wait_for(f'location.hash === "{href}" && window.korvane && korvane.frame() >= {LINK_FRAMES}', timeout=60)
+        self.assertEqual({'article': article, 'page': page},
+                         b.evaluate('JSON.parse(localStorage.getItem("korvane.lastPage"))'))
+
     def test_offline_after_one_visit_and_the_volume_on_the_page(self):
         b = self.browser
         site = Site({})  # an origin of its own: its service worker and cache are this test's

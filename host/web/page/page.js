@@ -69,6 +69,7 @@
 
   function onKey(e, down) {
     if (ended) return;
+    if (e.target === searchBox) return;  // typing a search is no key of the PC's
     if (down) startSound();
     if (down && e.code === 'Escape') lastEscape = performance.now();
     if (down && taken.has(e.code)) return e.preventDefault();
@@ -277,6 +278,45 @@
       // no storage: nothing to offer next time
     }
   }
+
+  // ---- search: the pages that hold the words asked for, each a link that opens it ----
+  const searchBox = document.getElementById('search-words');
+  const searchResults = document.getElementById('search-results');
+  const SEARCH_LIMIT = 50;
+  let searchPages = null;  // taken from the program the first time, once it runs
+  function search() {
+    if (!searchPages && window.Module && Module.calledRun)
+      searchPages = JSON.parse(Module.UTF8ToString(Module._web_search_pages()));
+    searchResults.replaceChildren();
+    const result = KorvaneSearch.find(searchPages || [], searchBox.value);
+    searchResults.hidden = result.asked.length === 0;
+    if (searchResults.hidden) return;
+    for (const hit of result.found.slice(0, SEARCH_LIMIT)) {
+      const item = document.createElement('li');
+      const link = document.createElement('a');
+      link.href = hashOf({article: hit.page.article, page: hit.page.page});
+      link.textContent = `${hit.page.title}, page ${hit.page.page}`;
+      item.append(link, `: ${hit.line}`);
+      searchResults.append(item);
+    }
+    const summary = document.createElement('li');
+    summary.className = 'summary';
+    summary.textContent = searchPages ? KorvaneSearch.summary(result, SEARCH_LIMIT)
+      : 'The issue is still loading.';
+    searchResults.append(summary);
+  }
+  searchBox.addEventListener('input', search);
+  searchBox.addEventListener('keydown', (e) => {
+    if (e.key !== 'Escape') return;
+    searchBox.value = '';
+    search();
+    searchBox.blur();
+  });
+  document.getElementById('search').addEventListener('submit', (e) => {
+    e.preventDefault();
+    const first = searchResults.querySelector('a');
+    if (first) location.hash = first.getAttribute('href');
+  });
 
   // ---- downloads ----
   function download(name, blob) {
