@@ -208,3 +208,37 @@ TEST(Loader, DataOutsideTheLoadersRangeIsCutNotOverrun) {
 }
 
 }  // namespace
+
+// A module given as bytes loads as the same bytes from a file do: the same song, pattern memory,
+// card memory and port writes, however the module ends.
+TEST(Loader, AModulesBytesLoadAsItsFileDoes) {
+    ModuleWriter plain;
+    plain.song_length = 3;
+    plain.orders[1] = 2;
+    for (int p = 0; p < 3; ++p) plain.cell(p, 5 * p, p, p + 1, 428 - 10 * p, 0x0C, 40);
+    plain.sample(1, 1000, 5);
+    plain.sample(2, 300, 9);
+    ModuleWriter long_sample;  // longer than the staging buffer: cut, the next one found whole
+    long_sample.sample(1, 65536, 3);
+    long_sample.sample(2, 300, 77);
+    std::vector<uint8_t> cut_short = plain.bytes();  // the file ends inside the first sample
+    cut_short.resize(cut_short.size() - 900);
+    for (const std::vector<uint8_t>& module : {plain.bytes(), long_sample.bytes(), cut_short}) {
+        MusicRig from_file, from_bytes;
+        from_file.write_file(module);
+        music::load_song(from_file.m, "kor004.dat", 0);
+        music::load_song(from_bytes.m, module);
+        const music::ModuleSong &a = from_file.m.song, &b = from_bytes.m.song;
+        ASSERT_EQ(music::LOAD_OK, b.status);
+        EXPECT_EQ(a.header, b.header);
+        ASSERT_EQ(a.pattern_count, b.pattern_count);
+        EXPECT_EQ(0, std::memcmp(a.patterns, b.patterns, size_t{a.pattern_count} * 2048));
+        for (int i = 0; i < music::SAMPLE_SLOTS; ++i) {
+            EXPECT_EQ(a.samples[i].dram_start, b.samples[i].dram_start) << i;
+            EXPECT_EQ(a.samples[i].length, b.samples[i].length) << i;
+            EXPECT_EQ(a.samples[i].loop_length, b.samples[i].loop_length) << i;
+        }
+        EXPECT_EQ(from_file.rec->dram, from_bytes.rec->dram);
+        EXPECT_EQ(from_file.rec->events, from_bytes.rec->events);
+    }
+}
