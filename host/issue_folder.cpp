@@ -27,13 +27,26 @@ bool holds_issue(const std::filesystem::path& folder) {
 
 }  // namespace
 
+std::filesystem::path start_folder() {
+    std::error_code ec;
+    std::filesystem::path here = std::filesystem::current_path(ec);
+    return ec ? std::filesystem::path() : here;
+}
+
+std::string start_folder_gone(const char* program_name) {
+    return std::string(program_name) +
+           ": the folder it was started in no longer exists (it was removed); start it in one "
+           "that does";
+}
+
 IssueFolder find_issue_folder(const std::filesystem::path& start, const char* named,
                               const std::filesystem::path& program) {
     IssueFolder issue;
     issue.looked_in.push_back(start);
     if (named && *named) {
-        issue.folder = std::filesystem::absolute(named);
         std::error_code ec;
+        issue.folder = std::filesystem::absolute(named, ec);
+        if (ec) issue.folder = named;  // relative to a start folder that is gone: not found
         if (!std::filesystem::equivalent(issue.folder, start, ec))
             issue.looked_in.push_back(issue.folder);
         return issue;

@@ -11,6 +11,13 @@
 
 namespace host {
 
+// The folder the program was started in, the current one; empty when it no longer exists
+// (removed while the shell stood in it).
+std::filesystem::path start_folder();
+
+// The line for stderr when the start folder is gone and the program would write into it.
+std::string start_folder_gone(const char* program_name);
+
 struct IssueFolder {
     std::filesystem::path folder;                  // empty when no folder holds the issue
     std::vector<std::filesystem::path> looked_in;  // the start folder first

@@ -234,20 +234,39 @@ int run_in(const ProgramInfo& info, const std::filesystem::path& start, const Pr
 
 }  // namespace
 
+namespace {
+
+// The start folder, "." when it is gone and the program writes nothing into it; empty, after
+// the line that says so, when it is gone and the program would write there.
+std::filesystem::path start_of(const ProgramInfo& info) {
+    std::filesystem::path start = start_folder();
+    if (!start.empty()) return start;
+    if (info.writes) {
+        std::cerr << start_folder_gone(info.name) << "\n";
+        return {};
+    }
+    return ".";
+}
+
+}  // namespace
+
 int run_program(const ProgramInfo& info, int argc, char** argv, Program program) {
     const CommandLine c = read_command_line(info, argc, argv);
     if (c.done) return c.code;
-    return run_in(info, std::filesystem::current_path(), program, c.open);
+    const std::filesystem::path start = start_of(info);
+    if (start.empty()) return 1;
+    return run_in(info, start, program, c.open);
 }
 
 int run_program(const ProgramInfo& info, int argc, char** argv, FileProgram program,
                 const char* default_name) {
     const CommandLine c = read_command_line(info, argc, argv);
     if (c.done) return c.code;
+    const std::filesystem::path start = start_of(info);
+    if (start.empty()) return 1;
     if (c.file.empty())
-        return run_in(info, std::filesystem::current_path(),
-                      [&](platform::Pc& pc) { return program(pc, default_name); });
-    const std::filesystem::path file = std::filesystem::absolute(c.file);
+        return run_in(info, start, [&](platform::Pc& pc) { return program(pc, default_name); });
+    const std::filesystem::path file = start / c.file;  // c.file itself when it is absolute
     const std::string name = file.filename().string();
     return run_in(info, file.parent_path(),
                   [&](platform::Pc& pc) { return program(pc, name.c_str()); });

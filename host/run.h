@@ -23,7 +23,8 @@ struct ProgramInfo {
     const char* about;               // --help: what it does, what it reads, its keys
     const char* argument = nullptr;  // the one optional argument's name (a file), or none
     bool sound = true;               // false: no audio device, no sound settings or keys
-    bool opens_links = false;        // takes --open N[:P], a page to open (PageLink)
+    bool writes = true;        // false: writes no file into its start folder, so runs without one
+    bool opens_links = false;  // takes --open N[:P], a page to open (PageLink)
 };
 
 // A program that opens the file given as its argument under a DOS name of the PC's current

@@ -20,7 +20,7 @@ constexpr host::ProgramInfo LBMVIEW = {
     "stderr; a file that cannot be read gives a message on the screen, and one line on stderr\n"
     "that names it and says why; one with no colour table or bitmap a message on the screen.\n\n"
     "Keys: Esc ends the program; other keys are ignored.\n",
-    "FILE", false};
+    "FILE", false, false};  // no sound, and nothing written: runs without a start folder
 
 }  // namespace
 

@@ -20,7 +20,7 @@ constexpr host::ProgramInfo PCXVIEW = {
     "stderr; a file that cannot be read gives a message on the screen, and one line on stderr\n"
     "that names it and says why.\n\n"
     "Keys: Esc ends the program; other keys are ignored.\n",
-    "FILE", false};
+    "FILE", false, false};  // no sound, and nothing written: runs without a start folder
 
 }  // namespace
 

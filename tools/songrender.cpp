@@ -248,7 +248,9 @@ std::optional<Song> open_module(const Options& o) {
     Song s;
     const bool issue_song = o.file.empty();
     s.file = issue_song ? music::SONG_FILE : o.file;
-    const std::filesystem::path path = std::filesystem::absolute(s.file);
+    // In the start folder; a song file named from a start folder that is gone is not found
+    // there, the issue's is still found in the issue folder.
+    const std::filesystem::path path = host::start_folder() / s.file;
     s.player = std::make_unique<music::OfflineSong>(path.parent_path());
     host::IssueFolder issue;
     if (issue_song) {
@@ -477,6 +479,11 @@ int main(int argc, char** argv) {
     const std::optional<Options> options = parse_options(argc, argv, exit_code);
     if (!options) return exit_code;
     const Options& o = *options;
+    if (!o.out_path.empty() && !std::filesystem::path(o.out_path).is_absolute() &&
+        host::start_folder().empty()) {
+        std::fprintf(stderr, "%s\n", host::start_folder_gone("songrender").c_str());
+        return 1;
+    }
     std::optional<Song> song = open_module(o);
     if (!song) return 1;
     const auto silent = silent_channels(o, *song);

@@ -64,6 +64,46 @@ TEST(Programs, AnswerHelpAndNameAnUnknownOption) {
     EXPECT_EQ(std::string::npos, viewer.out.find("Ctrl+F6"));
 }
 
+// Started in a folder that was removed while the shell stood in it: the programs that would
+// write there say so in one line and end with exit code 1; the viewers, and songrender writing
+// to an absolute path, run (the viewers show their message for a missing file).
+TEST(Programs, AStartFolderThatIsGoneIsSaidOrRunWithout) {
+    test_support::TempDir dir;
+    std::ofstream(dir.path() / "script.txt") << "frames 5\n";
+    const std::string abs = dir.path().string();
+    struct Case {
+        std::string program, args;
+        int code;
+        std::string err;  // the whole of stderr, or what stdout holds when it starts with '>'
+    } cases[] = {
+        {"shell/magazine", "", 1,
+         "magazine: the folder it was started in no longer exists (it was removed); start it in "
+         "one that does\n"},
+        {"tools/pcxview", "", 3, ">error appears"},
+        {"tools/lbmview", "", 3, ">error appears"},
+        {"tools/songrender", "-s 1 " + abs + "/song.wav", 0, ""},
+        {"tools/songrender", "-s 1 song.wav", 1,
+         "songrender: the folder it was started in no longer exists (it was removed); start it "
+         "in one that does\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program + " " + c.args);
+        const std::string cmd = "cd '" + abs + "' && mkdir gone && cd gone && rmdir ../gone && " +
+                                "MAGAZINE_HOST=headless MAGAZINE_SCRIPT='" + abs +
+                                "/script.txt' MAGAZINE_SHOTS='" + abs + "' '" + KORVANE_BUILD_DIR +
+                                "/" + c.program + "' " + c.args + " >'" + abs + "/out.txt' 2>'" +
+                                abs + "/err.txt'";
+        const int status = std::system(cmd.c_str());
+        EXPECT_EQ(c.code, WEXITSTATUS(status));
+        if (c.err.starts_with(">")) {
+            EXPECT_NE(std::string::npos, slurp(dir.path() / "out.txt").find(c.err.substr(1)));
+        } else {
+            EXPECT_EQ(c.err, slurp(dir.path() / "err.txt"));
+        }
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "song.wav"));
+}
+
 // One pattern of 64 rows at speed 6, 50 ticks a second: 7.68 s.
 music::FourChannel one_pattern_song();
 
