@@ -1,8 +1,12 @@
 #include "host/issue_folder.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
-#include <set>
+#include <cerrno>
+#include <cstring>
+#include <map>
 
 namespace host {
 
@@ -15,14 +19,25 @@ std::string lower(std::string s) {
     return s;
 }
 
-bool holds_issue(const std::filesystem::path& folder) {
-    std::set<std::string> names;
+// The issue's files in folder, by their lower-case names, as they are spelt there.
+std::map<std::string, std::filesystem::path> issue_files_in(const std::filesystem::path& folder) {
+    std::map<std::string, std::filesystem::path> files;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-        if (entry.is_regular_file(ec)) names.insert(lower(entry.path().filename().string()));
-    for (int n = 1; n <= ISSUE_FILES; ++n)
-        if (!names.count("kor00" + std::to_string(n) + ".dat")) return false;
-    return true;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (is_issue_file(name) && entry.is_regular_file(ec)) files[lower(name)] = entry.path();
+    }
+    return files;
+}
+
+bool readable(const std::filesystem::path& file) { return ::access(file.c_str(), R_OK) == 0; }
+
+// A folder holds the issue when it has all five files and they can be read.
+bool holds_issue(const std::filesystem::path& folder) {
+    const auto files = issue_files_in(folder);
+    return files.size() == ISSUE_FILES &&
+           std::all_of(files.begin(), files.end(),
+                       [](const auto& f) { return readable(f.second); });
 }
 
 }  // namespace
@@ -73,6 +88,24 @@ bool is_issue_file(const std::string& name) {
     const std::string n = lower(name);
     return n.size() == 10 && n.starts_with("kor00") && n[5] >= '1' && n[5] <= '0' + ISSUE_FILES &&
            n.ends_with(".dat");
+}
+
+std::vector<std::string> unreadable_issue_files(const char* program_name,
+                                                const std::filesystem::path& start,
+                                                const IssueFolder& issue) {
+    std::vector<std::string> lines;
+    const auto in_issue =
+        issue.folder.empty() ? decltype(issue_files_in(start)){} : issue_files_in(issue.folder);
+    for (const auto& [name, path] : issue_files_in(start)) {
+        if (::access(path.c_str(), R_OK) == 0) continue;
+        std::string line = std::string(program_name) + ": " + path.string() + " cannot be read (" +
+                           std::strerror(errno) + ")";
+        const auto other = in_issue.find(name);
+        if (other != in_issue.end() && readable(other->second))
+            line += "; the issue folder's " + other->second.string() + " is read instead";
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 std::string issue_not_found(const char* program_name, const IssueFolder& issue) {

@@ -33,6 +33,12 @@ std::filesystem::path running_program();
 // Whether a DOS name is one of the issue's files (DOS names know no case).
 bool is_issue_file(const std::string& name);
 
+// A line for stderr for each of the issue's files that the start folder holds and the program
+// may not read (the PC reads the issue folder's file of the name instead, where there is one).
+std::vector<std::string> unreadable_issue_files(const char* program_name,
+                                                const std::filesystem::path& start,
+                                                const IssueFolder& issue);
+
 // The line for stderr after a program looked for a file of the issue and found it nowhere.
 std::string issue_not_found(const char* program_name, const IssueFolder& issue);
 

@@ -209,6 +209,8 @@ int run_in(const ProgramInfo& info, const std::filesystem::path& start, const Pr
     }
     const IssueFolder issue =
         find_issue_folder(start, std::getenv("MAGAZINE_ISSUE"), running_program());
+    for (const std::string& line : unreadable_issue_files(info.name, start, issue))
+        std::cerr << line << "\n";
     platform::Pc pc(*host, profile, start, dos_environment(profile, host_ultrasnd(profile)));
     pc.read_through(issue.folder);
     pc.open_link(open);

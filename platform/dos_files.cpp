@@ -174,7 +174,11 @@ std::filesystem::path DosFiles::found_at(const char* name) const {
     for (const std::filesystem::path* folder : {&dir_, &read_through_}) {
         if (folder->empty()) continue;
         std::filesystem::path path = dos_path(*folder, name);
-        if (std::filesystem::is_regular_file(path, ec)) return path;
+        if (!std::filesystem::is_regular_file(path, ec)) continue;
+        // A file the directory holds but may not read is passed over for the read-through's.
+        if (folder == &dir_ && !read_through_.empty() && ::access(path.c_str(), R_OK) != 0)
+            continue;
+        return path;
     }
     return {};
 }

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "tests/support/test_pc.h"
@@ -131,4 +135,48 @@ TEST(ReadThrough, TheStartFolderFirstTheIssueForTheRestWritesInTheStartFolder) {
 
     EXPECT_FALSE(pc.open_file("kor003.dat", platform::ACCESS_READ));
     EXPECT_EQ(pc.files_not_found(), (std::vector<std::string>{"kor003.dat"}));
+}
+
+// A file of the issue in the start folder that the user may not read (mode 000) does not hide
+// the issue folder's: the PC reads that one, and one line says which file could not be read and
+// which is read instead; a start folder with such a file is not taken for the issue. (As root,
+// the run is made as the user nobody, for whom the mode holds.)
+TEST(IssueFolder, AnUnreadableFileInTheStartFolderIsPassedOverAndSaid) {
+    const bool root = ::geteuid() == 0;
+    if (root && std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "no setpriv";
+    for (const bool named : {true, false}) {
+        SCOPED_TRACE(named ? "MAGAZINE_ISSUE" : "the built issue");
+        test_support::TempDir t;
+        const fs::path start = t.path() / "start", good = t.path() / "good";
+        fs::create_directories(start);
+        fs::create_directories(good);
+        for (int n = 1; n <= 5; ++n) {
+            const std::string name = "kor00" + std::to_string(n) + ".dat";
+            fs::copy_file(fs::path(KORVANE_DATA_DIR) / name, good / name);
+            if (n == 5 || !named) fs::copy_file(good / name, start / name);
+        }
+        fs::permissions(start / "kor005.dat", fs::perms::none);
+        fs::permissions(t.path(),
+                        fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+        fs::permissions(start, fs::perms::all);
+        std::ofstream(start / "s.txt") << "frames 10\nkey space\nframes 200\nshot menu\n";
+        const fs::path issue = named ? good : fs::path(KORVANE_DATA_DIR);
+        const std::string cmd =
+            "cd '" + start.string() + "' && " +
+            (root ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "") +
+            "env MAGAZINE_HOST=headless MAGAZINE_SCRIPT=s.txt " +
+            (named ? "MAGAZINE_ISSUE='" + good.string() + "' " : "") + "'" + KORVANE_BUILD_DIR +
+            "/shell/magazine' >out.txt 2>err.txt";
+        const int status = std::system(cmd.c_str());
+        EXPECT_EQ(3, WEXITSTATUS(status));  // the script's end
+        std::ifstream in(start / "err.txt");
+        const std::string err{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_EQ("magazine: " + (start / "kor005.dat").string() +
+                      " cannot be read (Permission denied); the issue folder's " +
+                      (issue / "kor005.dat").lexically_normal().string() +
+                      " is read instead\nmagazine: script ended\n",
+                  err);
+        EXPECT_TRUE(fs::exists(start / "menu.png"));  // the menu, in graphics: no menu.txt
+        EXPECT_FALSE(fs::exists(start / "menu.txt"));
+    }
 }
