@@ -106,18 +106,18 @@ std::FILE* create_temp(const std::filesystem::path& target, std::filesystem::pat
     return nullptr;
 }
 
-// Removes the temporary files of target that a run ended while writing: those of processes
-// that are gone, and only plain files of our own user.
+// Removes the temporary files beside target that runs ended while writing, of any name: those
+// of processes that are gone, and only plain files of our own user.
 void remove_stale_temps(const std::filesystem::path& target) {
-    const std::string prefix = temp_prefix(target);
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(target.parent_path(), ec)) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind(prefix, 0) != 0) continue;
-        const std::string rest = name.substr(prefix.size());
+        // A dot, a name, ".tmp", the process id, then nothing or "-" and the random part.
+        const size_t tmp = name.rfind(".tmp");
+        if (name.front() != '.' || tmp == std::string::npos || tmp == 0) continue;
+        const std::string rest = name.substr(tmp + 4);
         const size_t digits = rest.find_first_not_of("0123456789");
         const std::string pid_text = rest.substr(0, digits);
-        // The process id, then nothing or "-" and the random part.
         if (pid_text.empty() || pid_text.size() > 9) continue;
         if (digits != std::string::npos &&
             (rest[digits] != '-' ||

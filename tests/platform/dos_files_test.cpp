@@ -178,17 +178,24 @@ TEST(Files, OnlyAWritableFileOfTheSameSizeIsReplaced) {
     }
 }
 
-// Temporary files that runs ended while writing are removed at the next save of their name;
-// those of running processes, of other names and other files are not.
+// Temporary files that runs ended while writing are removed at the next save, of any name (five
+// runs killed saving five names leave nothing for good); those of running processes, links and
+// other files are not.
 TEST(Files, StaleTemporaryFilesAreRemovedAtTheNextSave) {
     TestPc t;
     const std::string ended = std::to_string(ended_process());
     const std::string running = std::to_string(getppid());
-    const std::vector<std::string> stale = {".a.vts.tmp" + ended + "-0123abcd",
-                                            ".a.vts.tmp" + ended};
+    const std::vector<std::string> stale = {
+        ".a.vts.tmp" + ended + "-0123abcd", ".a.vts.tmp" + ended,
+        ".b.vts.tmp" + ended + "-0123abcd", ".OTHER.VTS.tmp" + ended + "-00000001",
+        ".shot.png.tmp" + ended + "-deadbeef"};
     const std::vector<std::string> kept = {".a.vts.tmp" + running + "-0123abcd",
-                                           ".b.vts.tmp" + ended + "-0123abcd",
-                                           ".a.vts.tmp" + ended + "-notours", "a.vts.tmp" + ended};
+                                           ".a.vts.tmp" + ended + "-notours", "a.vts.tmp" + ended,
+                                           ".tmp" + ended, ".notes.tmp"};
+    test_support::TempDir outside;
+    outside.write("victim", OLD);
+    const std::string link = ".c.vts.tmp" + ended + "-00000002";
+    fs::create_symlink(outside.path() / "victim", t.dir.path() / link);
     for (const auto& name : stale) t.dir.write(name, OLD);
     for (const auto& name : kept) t.dir.write(name, OLD);
     // A refused save changes nothing, stale files included.
@@ -199,4 +206,6 @@ TEST(Files, StaleTemporaryFilesAreRemovedAtTheNextSave) {
     ASSERT_TRUE(save(*t.pc, "a.vts", NEW));
     for (const auto& name : stale) EXPECT_FALSE(t.dir.exists(name)) << name;
     for (const auto& name : kept) EXPECT_TRUE(t.dir.exists(name)) << name;
+    EXPECT_TRUE(fs::is_symlink(t.dir.path() / link));
+    EXPECT_EQ(OLD, outside.read("victim"));
 }
