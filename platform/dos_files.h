@@ -41,8 +41,8 @@ public:
     // older one of its name only when it is closed after every write succeeded; until then the
     // older file stays whole. A folder, a link or a read-only file of the name is never
     // replaced (create fails), nor an older file of another size (close fails); a replaced file
-    // keeps its permissions. Temporary files that a run ended while writing are removed at the
-    // next save of the name. When a made file has taken its place, saved (if given) is its path.
+    // keeps its permissions. Temporary files that runs ended while writing are removed at the
+    // next save in the folder, of any name. When a made file has taken its place, saved (if given) is its path.
     bool close(uint16_t handle, std::filesystem::path* saved = nullptr);
     // Every handle let go as at the end of the run: a file being made is not put in place. The
     // names not found are forgotten.
@@ -50,7 +50,7 @@ public:
 
     const std::filesystem::path& directory() const { return dir_; }
     // The file open would open for the name (the current directory's, else the read-through
-    // folder's); empty when there is none.
+    // folder's, also when the current directory's may not be read); empty when there is none.
     std::filesystem::path found_at(const char* name) const;
     // A file the current directory does not hold is opened from this folder, for reading only:
     // files are made in the current directory alone.
