@@ -61,26 +61,29 @@ private:
         return static_cast<float>(right ? std::sin(angle) : std::cos(angle));
     }
 
+    // One ramp step, by the chip's rule: the step of the ramp rate's bits 5..0 moves the 12-bit
+    // volume toward the limit of the ramp's direction, the ramp end going up and the ramp start
+    // going down (each the top 8 bits of a 12-bit volume). A step that reaches the limit or would
+    // pass it ends at the limit, where the ramp stops; with the loop bit it turns round there
+    // (bidirectional) or starts over from the other limit.
     static void step_ramp(Voice& v) {
-        const int step = v.ramp_rate & 0x3F;
-        const int low = v.ramp_start << 4, high = v.ramp_end << 4;
-        int volume = v.volume >> 4;
         const bool down = v.ramp_control & BACKWARDS;
-        volume += down ? -step : step;
-        const bool at_limit = down ? volume <= low : volume >= high;
-        if (at_limit) {
-            const int limit = down ? low : high;
-            if (!(v.ramp_control & LOOP)) {
-                volume = limit;
-                v.ramp_control |= STOPPED;
-            } else if (v.ramp_control & BIDIRECTIONAL) {
-                volume = limit;
-                v.ramp_control ^= BACKWARDS;
-            } else {
-                volume = down ? high : low;
-            }
+        const int toward = 16 * (down ? v.ramp_start : v.ramp_end);
+        const int from = 16 * (down ? v.ramp_end : v.ramp_start);
+        const int step = v.ramp_rate % 64;
+        const int volume = v.volume / 16;
+        const int to_go = down ? volume - toward : toward - volume;
+        int next = toward;
+        if (step < to_go) {
+            next = down ? volume - step : volume + step;
+        } else if (!(v.ramp_control & LOOP)) {
+            v.ramp_control |= STOPPED;
+        } else if (v.ramp_control & BIDIRECTIONAL) {
+            v.ramp_control ^= BACKWARDS;
+        } else {
+            next = from;
         }
-        v.volume = static_cast<uint16_t>(std::clamp(volume, 0, 0xFFF) << 4);
+        v.volume = static_cast<uint16_t>(16 * next);
     }
 
     static void mix_voice(Voice& v, int active, const uint8_t* memory, float* left, float* right,
