@@ -114,6 +114,31 @@ TEST(FollowRun, TheReaderShowsItsPageAnewOrGoesToTheChangedPageAndNothingChanges
     EXPECT_TRUE(unasked.page == old_first) << "a run that does not follow took in the new file";
 }
 
+// The menu shows a new menu picture (a new title) once its file is written anew.
+TEST(FollowRun, TheMenuShowsNewTitles) {
+    const std::vector<uint8_t>& renamed =
+        changed_issue("@title Letters", "@title The postbag").kor005;
+    const auto menu = [&](Follow follow, bool from_start) {
+        IssueDir dir;
+        if (from_start) dir.write("kor005.dat", renamed);
+        ProbeHost host(start_to_menu() + "frames 20\nshot write\nframes 20\nshot after\n",
+                       dir.path());
+        if (!from_start) host.at("write", [&](platform::Pc&) { dir.write("kor005.dat", renamed); });
+        std::vector<uint8_t> rgb;
+        host.at("after", [&](platform::Pc& pc) { rgb = monitor_rgb(pc); });
+        test_support::run_with_host(
+            [&](platform::Pc& pc) {
+                pc.follow_files(follow);
+                return shell::run_magazine(pc);
+            },
+            host, dir.path(), {}, {"ULTRASND=240,3,3,5,5"});
+        return rgb;
+    };
+    const std::vector<uint8_t> expected = menu(Follow::off, true);
+    EXPECT_TRUE(menu(Follow::stay, false) == expected) << "the menu does not show the new title";
+    EXPECT_FALSE(menu(Follow::off, false) == expected);
+}
+
 // The author's loop end to end: issue_builder --watch builds into the magazine's folder, the
 // magazine follows it on a page, paced as the monitor paces it once the source is saved; the
 // page shows the saved text within a few seconds (a quiet machine takes about half a second: the
