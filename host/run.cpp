@@ -182,16 +182,6 @@ CommandLine read_command_line(const ProgramInfo& info, int argc, char** argv) {
     return c;
 }
 
-// MAGAZINE_FOLLOW: whether the run takes in the files when they are written anew.
-platform::Pc::Follow follow_from_environment() {
-    const char* text = std::getenv("MAGAZINE_FOLLOW");
-    const std::string value = text ? text : "";
-    if (value.empty() || value == "0") return platform::Pc::Follow::off;
-    if (value == "1") return platform::Pc::Follow::stay;
-    if (value == "page") return platform::Pc::Follow::changed_page;
-    throw SettingError{2, "MAGAZINE_FOLLOW must be 1, page or 0, not '" + value + "'"};
-}
-
 int run_in(const ProgramInfo& info, const std::filesystem::path& start, const Program& program,
            std::optional<platform::PageLink> open = std::nullopt) {
     catch_stop_signals();

@@ -66,6 +66,10 @@ std::optional<std::vector<ScriptCommand>> script_from_environment();
 // variable puts it unless the profile names a port. Throws SettingError.
 platform::MachineProfile profile_from_environment();
 
+// MAGAZINE_FOLLOW (1, page, 0 or unset): whether the magazine takes in the files each
+// time they are written anew, and where the reader then goes. Throws SettingError.
+platform::Pc::Follow follow_from_environment();
+
 // The host from MAGAZINE_HOST and its settings. Throws SettingError.
 // Without sound the window host opens no audio device.
 std::unique_ptr<platform::Host> host_from_environment(const char* program_name, bool sound = true);

@@ -52,6 +52,15 @@ std::optional<std::vector<ScriptCommand>> script_from_environment() {
     }
 }
 
+platform::Pc::Follow follow_from_environment() {
+    const char* text = std::getenv("MAGAZINE_FOLLOW");
+    const std::string value = text ? text : "";
+    if (value.empty() || value == "0") return platform::Pc::Follow::off;
+    if (value == "1") return platform::Pc::Follow::stay;
+    if (value == "page") return platform::Pc::Follow::changed_page;
+    throw SettingError{2, "MAGAZINE_FOLLOW must be 1, page or 0, not '" + value + "'"};
+}
+
 platform::MachineProfile profile_from_environment() {
     // The card sits where the user's own variable says it is, unless the profile names a port.
     const char* machine = std::getenv("MAGAZINE_MACHINE");

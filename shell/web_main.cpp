@@ -12,9 +12,11 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::string_view(argv[1]) == "--open") open = host::parse_page_link(argv[2]);
     std::optional<std::vector<host::ScriptCommand>> script;
     platform::MachineProfile profile;
+    platform::Pc::Follow follow = platform::Pc::Follow::off;
     try {
         script = host::script_from_environment();
         profile = host::profile_from_environment();
+        follow = host::follow_from_environment();  // the page's ?follow=
     } catch (const host::SettingError& e) {
         std::cerr << "magazine: " << e.message << "\n";
         return e.code;
@@ -23,5 +25,6 @@ int main(int argc, char** argv) {
     platform::Pc pc(web, profile, "/issue",
                     host::dos_environment(profile, host::host_ultrasnd(profile)));
     pc.open_link(open);
+    pc.follow_files(follow);
     return host::run_on(pc, web, &shell::run_magazine).code;
 }

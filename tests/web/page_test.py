@@ -110,7 +110,34 @@ class PageTest(unittest.TestCase):
                        env=dict(env, MAGAZINE_SCRIPT=cls.link_script),
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
         issue = {f'elsewhere/kor00{i}.dat': os.path.join(cls.headless, f'kor00{i}.dat') for i in range(1, 6)}
-        cls.site = Site({'screens.txt': cls.script, **issue})
+        # An issue that its builder writes anew while the page follows it: the first page of
+        # Letters with one change, as the headless host shows it.
+        cls.follow = os.path.join(work, 'follow')
+        os.mkdir(cls.follow)
+        for name in os.listdir(cls.headless):
+            if name.startswith('kor00'):
+                with open(os.path.join(cls.headless, name), 'rb') as src, \
+                        open(os.path.join(cls.follow, name), 'wb') as dst:
+                    dst.write(src.read())
+        sources = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'issue')
+        articles = os.path.join(work, 'articles')
+        os.mkdir(articles)
+        for name in os.listdir(os.path.join(sources, 'articles')):
+            with open(os.path.join(sources, 'articles', name)) as f:
+                text = f.read()
+            with open(os.path.join(articles, name), 'w') as f:
+                f.write(text.replace('sorted the mail', 'sorted the post'))
+        cls.rebuilt = os.path.join(work, 'rebuilt')
+        subprocess.run([os.path.join(NATIVE, 'issue', 'issue_builder'), '--articles', articles,
+                        '--screens', os.path.join(sources, 'screens'), '--out', cls.rebuilt],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+        with open(cls.link_script, 'w') as f:
+            f.write(f'frames {LINK_FRAMES}\nshot followed\n')
+        subprocess.run([os.path.join(NATIVE, 'shell', 'magazine'), '--open', '17:1'], cwd=cls.rebuilt,
+                       env=dict(env, MAGAZINE_SCRIPT=cls.link_script),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+        follow = {f'follow/kor00{i}.dat': os.path.join(cls.follow, f'kor00{i}.dat') for i in range(1, 6)}
+        cls.site = Site({'screens.txt': cls.script, **issue, **follow})
         cls.downloads = os.path.join(work, 'downloads')
         os.mkdir(cls.downloads)
         cls.browser = Chromium()
@@ -205,6 +232,27 @@ class PageTest(unittest.TestCase):
         b.wait_for(f'location.hash === "{href}" && window.korvane && korvane.frame() >= {LINK_FRAMES}', timeout=60)
         self.assertEqual({'article': article, 'page': page},
                          b.evaluate('JSON.parse(localStorage.getItem("korvane.lastPage"))'))
+
+    def test_following_the_issue_the_page_shows_a_rebuilt_article(self):
+        # ?follow=1: the page fetches the issue's files again each second; a rebuilt article
+        # file shows on the page the reader stands on, as the headless host shows the new files.
+        b = self.browser
+        b.navigate(self.site.url + 'index.html?scale=1&issue=follow/&follow=1#article=17&page=1')
+        b.wait_for(f'window.korvane && korvane.frame() >= {LINK_FRAMES}', timeout=60)
+        with open(os.path.join(self.rebuilt, 'kor001.dat'), 'rb') as src, \
+                open(os.path.join(self.follow, 'kor001.dat'), 'wb') as dst:
+            dst.write(src.read())
+        shown = os.path.join(self.work.name, 'followed.png')
+        want = os.path.join(self.rebuilt, 'followed.png')
+        difference = 'not looked at'
+        for _ in range(40):
+            b.screenshot(shown, 640, 480)
+            difference = picture_difference(shown, want)
+            if not difference:
+                break
+            time.sleep(0.5)
+        self.assertIsNone(difference)
+        self.assertEqual('#article=17&page=1', b.evaluate('location.hash'))
 
     def test_offline_after_one_visit_and_the_volume_on_the_page(self):
         b = self.browser

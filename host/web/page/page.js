@@ -436,9 +436,9 @@
   }
 
   // ---- start-up: the issue's files, the script, then the program ----
-  async function fetchBytes(url) {
+  async function fetchBytes(url, options) {
     try {
-      const r = await fetch(url);
+      const r = await fetch(url, options);
       return r.ok ? new Uint8Array(await r.arrayBuffer()) : null;
     } catch (err) {
       return null;
@@ -452,6 +452,25 @@
     if (WebAssembly.compileStreaming && response.headers.get('Content-Type') === 'application/wasm')
       return WebAssembly.compileStreaming(response);
     return WebAssembly.compile(await response.arrayBuffer());
+  }
+
+  // ?follow=1 (or page), for an author whose issue_builder --watch writes into the folder the
+  // page reads the issue from: every second the issue's files are fetched again, and those whose
+  // bytes changed are put in the program's folder, which takes them in (MAGAZINE_FOLLOW).
+  const follow = ['1', 'page'].includes(params.get('follow')) ? params.get('follow') : null;
+  function followIssue(base, files) {
+    const last = files.slice();
+    const same = (a, b) => a && b && a.length === b.length && a.every((x, i) => x === b[i]);
+    const look = async () => {
+      for (let i = 0; i < ISSUE_FILES.length; ++i) {
+        const bytes = await fetchBytes(new URL(ISSUE_FILES[i], base), { cache: 'no-store' });
+        if (!bytes || same(bytes, last[i])) continue;
+        last[i] = bytes;
+        Module.FS.writeFile('/issue/' + ISSUE_FILES[i], bytes);
+      }
+      setTimeout(look, 1000);
+    };
+    setTimeout(look, 1000);
   }
 
   function showError(err) {
@@ -517,6 +536,7 @@
         FS.mkdir('/issue');
         ISSUE_FILES.forEach((name, i) => { if (files[i]) FS.writeFile('/issue/' + name, files[i]); });
         if (params.has('machine')) Module.ENV.MAGAZINE_MACHINE = params.get('machine');
+        if (follow) Module.ENV.MAGAZINE_FOLLOW = follow;
         if (scriptBytes) {
           FS.writeFile('/script.txt', scriptBytes);
           Module.ENV.MAGAZINE_SCRIPT = '/script.txt';
@@ -525,6 +545,7 @@
       onRuntimeInitialized: () => {
         layout();
         keepForOffline();
+        if (follow) followIssue(base, files);
       },
       print: (text) => console.log(text),
       printErr: (text) => {

@@ -23,6 +23,7 @@ self.addEventListener('message', (event) => {
 self.addEventListener('fetch', (event) => {
   const request = event.request;
   if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
+  if (request.cache === 'no-store') return;  // asked fresh each time (?follow=): nothing to keep
   event.respondWith(fetch(request).then((response) => {
     if (response.ok) {
       const copy = response.clone();
