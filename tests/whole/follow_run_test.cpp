@@ -1,9 +1,13 @@
 // Following an issue as its author rebuilds it (MAGAZINE_FOLLOW): data files written anew while
 // the magazine runs are taken in between frames; the reader stays on its page, or goes to the
-// first page that changed, and the menu shows new titles. Without following nothing changes.
+// first page that changed, the menu shows new titles and a playing song that changed starts
+// again. Without following nothing changes.
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -11,6 +15,7 @@
 #include <thread>
 
 #include "issue/issue_files.h"
+#include "music/song_file.h"
 #include "shell/magazine.h"
 #include "tests/whole/whole_run.h"
 
@@ -137,6 +142,55 @@ TEST(FollowRun, TheMenuShowsNewTitles) {
     const std::vector<uint8_t> expected = menu(Follow::off, true);
     EXPECT_TRUE(menu(Follow::stay, false) == expected) << "the menu does not show the new title";
     EXPECT_FALSE(menu(Follow::off, false) == expected);
+}
+
+// The sound of a run from the moment of the shot "write" on, in the menu with the F1 song
+// playing; at "write" the song file is written anew with `kor004`.
+std::vector<float> sound_after_write(Follow follow, const std::vector<uint8_t>* kor004) {
+    IssueDir dir;
+    const std::filesystem::path wav = dir.path() / "run.wav";
+    ProbeHost host(start_to_menu() + "frames 20\nshot write\nframes 120\n", dir.path(),
+                   wav.string());
+    if (kor004) host.at("write", [&](platform::Pc&) { dir.write("kor004.dat", *kor004); });
+    test_support::run_with_host(
+        [&](platform::Pc& pc) {
+            pc.follow_files(follow);
+            return shell::run_magazine(pc);
+        },
+        host, dir.path(), {}, {"ULTRASND=240,3,3,5,5"});
+    SF_INFO info{};
+    SNDFILE* f = sf_open(wav.c_str(), SFM_READ, &info);
+    EXPECT_NE(f, nullptr);
+    if (!f) return {};
+    std::vector<float> stereo(static_cast<size_t>(info.frames) * 2);
+    sf_readf_float(f, stereo.data(), info.frames);
+    sf_close(f);
+    stereo.erase(stereo.begin(), stereo.begin() + 2 * host.samples_at["write"]);
+    return stereo;
+}
+
+double loudness(const std::vector<float>& sound, size_t from) {
+    double sum = 0;
+    for (size_t i = from; i < sound.size(); ++i) sum += sound[i] * sound[i];
+    return std::sqrt(sum / static_cast<double>(std::max<size_t>(1, sound.size() - from)));
+}
+
+TEST(FollowRun, APlayingSongStartsAgainOnlyWhenItsOwnBytesChanged) {
+    const std::vector<uint8_t> songs =
+        read_file(std::string(KORVANE_BUILD_DIR) + "/data/kor004.dat");
+    std::vector<uint8_t> third_changed = songs;
+    third_changed[music::SONG_OFFSETS[2] + 1000] ^= 0x55;
+    std::vector<uint8_t> first_silenced = songs;  // the F1 song's bytes all 0: nothing to play
+    std::fill(first_silenced.begin(), first_silenced.begin() + music::SONG_OFFSETS[1], 0);
+
+    const std::vector<float> unasked = sound_after_write(Follow::off, nullptr);
+    ASSERT_GT(loudness(unasked, unasked.size() / 2), 0.01);
+    EXPECT_TRUE(sound_after_write(Follow::stay, &songs) == unasked)
+        << "the song started again for a file written with the same bytes";
+    EXPECT_TRUE(sound_after_write(Follow::stay, &third_changed) == unasked)
+        << "the song started again for another song's change";
+    const std::vector<float> restarted = sound_after_write(Follow::stay, &first_silenced);
+    EXPECT_LT(loudness(restarted, restarted.size() / 2), 1e-4) << "the changed song plays on";
 }
 
 // The author's loop end to end: issue_builder --watch builds into the magazine's folder, the
