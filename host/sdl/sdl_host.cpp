@@ -19,6 +19,7 @@
 #include "host/audio_file.h"
 #include "host/frame_audio.h"
 #include "host/frontend.h"
+#include "host/key_layout.h"
 #include "host/new_file.h"
 #include "host/recorder.h"
 #include "host/screen.h"
@@ -168,8 +169,16 @@ private:
                     platform::Modifiers held;
                     held.ctrl = (mod & KMOD_CTRL) != 0;
                     held.alt = (mod & KMOD_ALT) != 0;
-                    if (const std::optional<HostAction> action = frontend_.input.key(
-                            pc, set1_code(e.key.keysym.scancode), e.type == SDL_KEYDOWN, held))
+                    // The key's own character (SDL's key code of a key that gives one).
+                    const SDL_Keycode sym = e.key.keysym.sym;
+                    const char32_t character =
+                        sym & SDLK_SCANCODE_MASK ? 0 : static_cast<char32_t>(sym);
+                    const platform::KeyCode position = set1_code(e.key.keysym.scancode);
+                    const bool down = e.type == SDL_KEYDOWN;
+                    const platform::KeyCode key = down ? layout_.press(position, character, false)
+                                                       : layout_.release(position);
+                    if (const std::optional<HostAction> action =
+                            frontend_.input.key(pc, key, down, held))
                         act(pc, *action);
                     break;
                 }
@@ -337,6 +346,7 @@ private:
     std::atomic<bool> muted_ = false;
     Recorder recorder_;  // Ctrl+F6
     Frontend frontend_{*this, WINDOW_KEYS};
+    LayoutKeys layout_;
 };
 
 }  // namespace

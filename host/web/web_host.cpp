@@ -28,7 +28,8 @@ namespace {
 
 // What the page's input queue holds: three numbers an event.
 enum InputKind : int32_t {
-    KEY = 1,     // set-1 make code (bit 8: E0h prefix; 0: none), 1 down / 0 up
+    KEY = 1,     // set-1 make code of the key's place (bit 8: E0h prefix; 0: none); bit 0 down,
+                 // bit 1 Shift held, bits 8 on the character the key gives (0: none)
     MOTION = 2,  // mickeys right, mickeys down
     BUTTON = 3,  // button 0 left / 1 right, 1 down / 0 up
     SHOT = 4,    // the screenshot key or button
@@ -92,7 +93,15 @@ void WebHost::poll(platform::Pc& pc) {
             const int32_t* e = events + 3 * i;
             const platform::KeyCode key = {static_cast<uint8_t>(e[1] & 0xFF), (e[1] & 0x100) != 0};
             switch (e[0]) {
-                case KEY: input.key(pc, key, e[2] != 0); break;  // make 0: a key the PC lacks
+                case KEY: {  // make 0: a key the PC lacks
+                    const bool down = (e[2] & 1) != 0;
+                    const auto character = static_cast<char32_t>(e[2] >> 8);
+                    input.key(pc,
+                              down ? layout_.press(key, character, (e[2] & 2) != 0)
+                                   : layout_.release(key),
+                              down);
+                    break;
+                }
                 case MOTION: input.mouse_motion(pc, e[1], e[2]); break;
                 case BUTTON: input.button(pc, e[1] & 1, e[2] != 0); break;
                 case SHOT: shot(pc, "korvane"); break;

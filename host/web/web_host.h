@@ -11,6 +11,7 @@
 #include "host/frame_audio.h"
 #include "host/frontend.h"
 #include "host/headless/script.h"
+#include "host/key_layout.h"
 #include "host/screen.h"
 #include "platform/host.h"
 
@@ -46,6 +47,7 @@ private:
     std::vector<uint8_t> rgba_;
     // The page takes its own host keys, where the browser lets it act on them.
     Frontend frontend_{*this, {}};
+    LayoutKeys layout_;
 };
 
 }  // namespace host

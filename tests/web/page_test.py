@@ -421,6 +421,43 @@ class PageTest(unittest.TestCase):
                              capture_output=True, text=True, timeout=60)
         self.assertEqual(('42\n', 0), (run.stdout, run.returncode), run.stderr[-2000:])
 
+    def test_typing_follows_a_german_keyboard_layout(self):
+        # Where the keys of a German keyboard sit on a US one, and what they give.
+        german = {'Z': 'KeyY', 'Y': 'KeyZ', ' ': 'Space'}
+
+        def type_german(text):
+            for ch in text:
+                code = german.get(ch.upper(), 'Key' + ch.upper())
+                if ch.isupper():
+                    b.key('ShiftLeft', 'Shift', True, 16, 8)
+                self.press(code, ch, ord(ch.upper()), 8 if ch.isupper() else 0)
+                if ch.isupper():
+                    b.key('ShiftLeft', 'Shift', False, 16)
+
+        b = self.browser
+        self.start_to_menu()
+        x, y = self.canvas_rect()[:2]
+        b.click(x + 320, y + 240)
+        b.wait_for('document.pointerLockElement !== null', timeout=5)
+        for step in range(1, 10):  # down to the vote form's item, as the script's motion does
+            b.call('Input.dispatchMouseEvent', type='mouseMoved', x=x + 320, y=y + 240 + step)
+            self.frames_pass(3)
+        for kind in ('mousePressed', 'mouseReleased'):
+            b.call('Input.dispatchMouseEvent', type=kind, x=x + 320, y=y + 249, button='left', clickCount=1)
+            self.frames_pass(5)
+        self.frames_pass(80)
+        type_german('Zebra Yak')
+        self.press('Escape', 'Escape', 27)
+        for answer in ('zyx', 'handle', 'crew'):
+            type_german(answer)
+            self.press('Enter', 'Enter', 13)
+        (name, guid), = b.downloads(1, timeout=20)
+        self.assertEqual('zyx.vts', name.lower())
+        with open(self.downloaded(guid), 'rb') as f:
+            cells = f.read()
+        # The form's screen cells, a character and its colour each.
+        self.assertTrue('\x0f'.join('Zebra Yak').encode() in cells, 'the vote file has no "Zebra Yak"')
+
     def test_esc_in_full_screen_keeps_the_mouse_and_reaches_the_program(self):
         b = self.browser
         self.start_to_menu()

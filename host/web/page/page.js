@@ -87,7 +87,10 @@
     // A key the page did not see go down (the browser kept it) is not let go on the PC.
     if (!down && !held.delete(code)) return;
     if (down) held.add(code);
-    queue.push(KEY, code, down ? 1 : 0);
+    // The host takes a key by the character it gives where the PC's own layout has it
+    // (host/key_layout.h): bit 0 down, bit 1 Shift held, bits 8 on the character.
+    const character = down && [...e.key].length === 1 ? e.key.codePointAt(0) : 0;
+    queue.push(KEY, code, down ? 1 | (e.shiftKey ? 2 : 0) | (character << 8) : 0);
   }
   window.addEventListener('keydown', (e) => onKey(e, true));
   window.addEventListener('keyup', (e) => onKey(e, false));
