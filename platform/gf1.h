@@ -2,6 +2,12 @@
 // 107h) that keeps 32 voices and 1 MB of card memory and mixes the running voices into 48 kHz
 // stereo.
 //
+// The chip mixes lazily: the frames between two firings of the interrupt clock are mixed at its
+// next port access or when Pc::render_audio returns, so the frames between two accesses are
+// mixed in one go (nothing else changes what it plays), and each block's serial output high-pass
+// runs inside the next block's voice loops; the last block of a mix runs its whole output stage
+// eight frames at a time, the wide steps beside the high-pass.
+//
 // Each port access and each block of mixing holds a small lock, so the main flow may program
 // the chip while the audio thread mixes. The chip goes on a port bus through ports() (it is not
 // itself a PortDevice, so that its own member accesses are not type-checked one by one in the
