@@ -140,7 +140,8 @@ TEST(ReadThrough, TheStartFolderFirstTheIssueForTheRestWritesInTheStartFolder) {
 // A file of the issue in the start folder that the user may not read (mode 000) does not hide
 // the issue folder's: the PC reads that one, and one line says which file could not be read and
 // which is read instead; a start folder with such a file is not taken for the issue. (As root,
-// the run is made as the user nobody, for whom the mode holds.)
+// the run is made without the capabilities that pass over a file's mode, so that it holds, and
+// the folders of the build need not be open to any other user.)
 TEST(IssueFolder, AnUnreadableFileInTheStartFolderIsPassedOverAndSaid) {
     const bool root = ::geteuid() == 0;
     if (root && std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "no setpriv";
@@ -156,14 +157,11 @@ TEST(IssueFolder, AnUnreadableFileInTheStartFolderIsPassedOverAndSaid) {
             if (n == 5 || !named) fs::copy_file(good / name, start / name);
         }
         fs::permissions(start / "kor005.dat", fs::perms::none);
-        fs::permissions(t.path(),
-                        fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
-        fs::permissions(start, fs::perms::all);
         std::ofstream(start / "s.txt") << "frames 10\nkey space\nframes 200\nshot menu\n";
         const fs::path issue = named ? good : fs::path(KORVANE_DATA_DIR);
         const std::string cmd =
             "cd '" + start.string() + "' && " +
-            (root ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "") +
+            (root ? "setpriv --bounding-set=-dac_override,-dac_read_search " : "") +
             "env MAGAZINE_HOST=headless MAGAZINE_SCRIPT=s.txt " +
             (named ? "MAGAZINE_ISSUE='" + good.string() + "' " : "") + "'" + KORVANE_BUILD_DIR +
             "/shell/magazine' >out.txt 2>err.txt";
