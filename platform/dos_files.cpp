@@ -73,6 +73,30 @@ Existing existing(const std::filesystem::path& path, struct stat& st) {
     return Existing::file;
 }
 
+// DOS's error code for why a file could not be made or written.
+uint16_t save_error_of(int error) {
+    switch (error) {
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG: return DOS_DISK_FULL;
+        case ENOENT:
+        case ENOTDIR: return DOS_PATH_NOT_FOUND;
+        case EMFILE:
+        case ENFILE: return DOS_TOO_MANY_OPEN_FILES;
+        default: return DOS_ACCESS_DENIED;
+    }
+}
+
+// Why a file of the name is not replaced: a read-only file (or one we may not get at), or
+// something else than a file made by the programs: a link, a folder, a file of another size.
+uint16_t refusal_of(const std::filesystem::path& target) {
+    struct stat st;
+    if (::lstat(target.c_str(), &st) != 0) return save_error_of(errno);
+    if (!S_ISREG(st.st_mode)) return DOS_FILE_EXISTS;
+    if ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) return DOS_ACCESS_DENIED;
+    return DOS_FILE_EXISTS;
+}
+
 // The start of the names of the temporary files that stand in for target while they are
 // written: hidden, then the target's name, ".tmp", the writer's process id, "-" and a random
 // part.
@@ -139,6 +163,7 @@ struct DosFiles::File {
     std::FILE* file = nullptr;
     bool created = false;  // made by create: written to temp, renamed onto target at close
     bool failed = false;
+    int error = 0;  // the errno of the write that failed
     std::filesystem::path target, temp;
 };
 
@@ -221,14 +246,19 @@ std::optional<uint16_t> DosFiles::create(const char* name) {
     if (!plain_dos_name(name)) return std::nullopt;
     size_t slot = 0;
     while (slot < files_.size() && files_[slot]) ++slot;
-    if (slot == MAX_FILES) return std::nullopt;
+    auto fail = [this](uint16_t error) -> std::optional<uint16_t> {
+        save_error_ = error;
+        return std::nullopt;
+    };
+    if (slot == MAX_FILES) return fail(DOS_TOO_MANY_OPEN_FILES);
     auto file = std::make_unique<File>();
     file->created = true;
     file->target = dos_path(dir_, name);  // an existing file of the name in another case
     struct stat st;
-    if (existing(file->target, st) == Existing::refused) return std::nullopt;
+    if (existing(file->target, st) == Existing::refused) return fail(refusal_of(file->target));
+    errno = 0;
     file->file = create_temp(file->target, file->temp);
-    if (!file->file) return std::nullopt;
+    if (!file->file) return fail(save_error_of(errno));
     if (slot == files_.size()) files_.emplace_back();
     files_[slot] = std::move(file);
     return static_cast<uint16_t>(FIRST_HANDLE + slot);
@@ -244,7 +274,10 @@ std::optional<uint16_t> DosFiles::write(uint16_t handle, const uint8_t* buffer, 
     File* f = find(handle);
     if (!f) return std::nullopt;
     const size_t n = std::fwrite(buffer, 1, count, f->file);
-    if (n != count) f->failed = true;
+    if (n != count && !f->failed) {
+        f->failed = true;
+        f->error = errno;
+    }
     return static_cast<uint16_t>(n);
 }
 
@@ -256,7 +289,9 @@ bool DosFiles::seek(uint16_t handle, uint32_t offset) {
 bool DosFiles::close(uint16_t handle, std::filesystem::path* saved) {
     if (!find(handle)) return false;
     std::unique_ptr<File> f = std::move(files_[handle - FIRST_HANDLE]);
+    errno = 0;
     bool ok = std::fflush(f->file) == 0;
+    if (!ok && !f->failed) f->error = errno;
     if (f->created) ok = replace_target(*f, ok && !f->failed);
     ok = std::fclose(f->file) == 0 && ok;
     if (!f->created) return ok;
@@ -268,7 +303,9 @@ bool DosFiles::close(uint16_t handle, std::filesystem::path* saved) {
             if (saved) *saved = f->target;
             return true;
         }
+        f->error = ec.value();
     }
+    save_error_ = f->error ? save_error_of(f->error) : refusal_of(f->target);
     std::filesystem::remove(f->temp, ec);
     return false;
 }
@@ -277,7 +314,11 @@ bool DosFiles::replace_target(File& f, bool written) {
     if (!written) return false;
     const int fd = ::fileno(f.file);
     struct stat temp;
-    if (::fstat(fd, &temp) != 0) return false;
+    const auto failed = [&f] {
+        f.error = errno;
+        return false;
+    };
+    if (::fstat(fd, &temp) != 0) return failed();
     struct stat st;
     switch (existing(f.target, st)) {
         case Existing::refused: return false;
@@ -287,10 +328,10 @@ bool DosFiles::replace_target(File& f, bool written) {
             // another size is something else: a name cut short, say, that lost its extension.
             if (st.st_size != temp.st_size) return false;
             // The new file keeps the permissions that the owner gave the old one.
-            if (::fchmod(fd, st.st_mode & 0777) != 0) return false;
+            if (::fchmod(fd, st.st_mode & 0777) != 0) return failed();
             break;
     }
-    return ::fsync(fd) == 0;  // on the disk before the rename
+    return ::fsync(fd) == 0 || failed();  // on the disk before the rename
 }
 
 }  // namespace platform

@@ -20,6 +20,9 @@ constexpr uint16_t DOS_FILE_NOT_FOUND = 2;
 constexpr uint16_t DOS_PATH_NOT_FOUND = 3;  // a name with a folder or drive in it
 constexpr uint16_t DOS_TOO_MANY_OPEN_FILES = 4;
 constexpr uint16_t DOS_ACCESS_DENIED = 5;  // a folder, or a file this user may not read
+// ... and for a file that cannot be made or saved.
+constexpr uint16_t DOS_DISK_FULL = 0x27;    // also a file-size limit
+constexpr uint16_t DOS_FILE_EXISTS = 0x50;  // a link, a folder or a file of another kind there
 
 class DosFiles {
 public:
@@ -32,7 +35,9 @@ public:
     // open_error() says why.
     std::optional<uint16_t> open(const char* name, uint8_t access);
     uint16_t open_error() const { return open_error_; }
+    // When create, or the close of a made file, fails, save_error() says why.
     std::optional<uint16_t> create(const char* name);
+    uint16_t save_error() const { return save_error_; }
     // Bytes actually read (0 at the end of the file); nullopt for a bad handle.
     std::optional<uint16_t> read(uint16_t handle, uint8_t* buffer, uint16_t count);
     std::optional<uint16_t> write(uint16_t handle, const uint8_t* buffer, uint16_t count);
@@ -67,6 +72,7 @@ private:
     std::filesystem::path dir_, read_through_;
     std::vector<std::string> not_found_;
     uint16_t open_error_ = 0;
+    uint16_t save_error_ = 0;
     std::vector<std::unique_ptr<File>> files_;  // index = handle - 5
 };
 

@@ -67,6 +67,8 @@ public:
     std::optional<uint16_t> open_file(const char* name, uint8_t access);
     // Why the last open_file failed: DOS's error code (DOS_FILE_NOT_FOUND, ...).
     uint16_t open_file_error() const { return files_.open_error(); }
+    // Why the last create_file, or close_file of a made file, failed (DOS_DISK_FULL, ...).
+    uint16_t save_file_error() const { return files_.save_error(); }
     std::optional<uint16_t> create_file(const char* name) { return files_.create(name); }
     void read_through(std::filesystem::path folder) { files_.read_through(std::move(folder)); }
     const std::vector<std::string>& files_not_found() const { return files_.not_found(); }

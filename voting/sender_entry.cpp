@@ -79,6 +79,17 @@ void show_refusal(platform::Pc& pc, const std::string& why) {
     for (int frame = 0; frame < REFUSAL_FRAMES; ++frame) pc.wait_retrace();
 }
 
+// What the sender screen says for DOS's reason why the vote file could not be saved.
+std::string why_not_saved(uint16_t dos_error) {
+    switch (dos_error) {
+        case platform::DOS_DISK_FULL: return "the disk is full.";
+        case platform::DOS_FILE_EXISTS: return "something of that name that is no vote is there.";
+        case platform::DOS_PATH_NOT_FOUND: return "the directory is not there.";
+        case platform::DOS_TOO_MANY_OPEN_FILES: return "too many files are open.";
+        default: return "access denied: the disk or the file is write-protected.";
+    }
+}
+
 }  // namespace
 
 void save_and_clear_form(platform::Pc& pc, VoteForm& form) {
@@ -169,13 +180,21 @@ bool write_vote_file(platform::Pc& pc, const VoteForm& form) {
         show_refusal(pc, refusal);
         return false;
     }
+    // A file that cannot be made or written is said as a refused name is.
     const std::optional<uint16_t> handle = pc.create_file(name->c_str());
-    if (!handle) return false;
+    if (!handle) {
+        show_refusal(pc, why_not_saved(pc.save_file_error()));
+        return false;
+    }
     const std::optional<uint16_t> written =
         pc.write_file(*handle, form.sheet.data(), VOTE_FILE_BYTES);
     // The new file takes the place of an older one only when it was written whole.
-    const bool closed = pc.close_file(*handle);
-    return closed && written == VOTE_FILE_BYTES;
+    if (!pc.close_file(*handle) || written != VOTE_FILE_BYTES) {
+        show_refusal(pc, why_not_saved(written == VOTE_FILE_BYTES ? pc.save_file_error()
+                                                                  : platform::DOS_DISK_FULL));
+        return false;
+    }
+    return true;
 }
 
 }  // namespace voting

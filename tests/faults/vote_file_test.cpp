@@ -117,15 +117,23 @@ TEST(VoteFile, IsWrittenWholeWhenNothingGoesWrong) {
               std::string(written.begin(), written.begin() + voting::SENDER_HEADER_BYTES));
 }
 
+// The script with the menu's Esc later: after the two seconds in which a save that failed is
+// said (tests/voting), the menu is back in time for it.
+std::string waiting_longer(std::string script) {
+    const std::string after_save = "frames 150\nkey esc";
+    return script.replace(script.find(after_save), after_save.size(), "frames 300\nkey esc");
+}
+
 // A read-only directory, a full disk, a read-only vote file and a file of the name that is no
 // vote sheet: nothing is written, the run goes back to the menu and ends as always, and the
 // older file is as it was, with nothing left beside it.
 TEST(VoteFile, AFailedWriteKeepsTheOlderFileAndTheRunGoesOn) {
+    const std::string vote = waiting_longer(faults::VOTE), cut_short = waiting_longer(CUT_SHORT);
     uint64_t frames_of_a_good_run, frames_of_a_cut_short_run;
     {
         Issue issue;
-        frames_of_a_good_run = faults::run_issue(issue.dir.path(), faults::VOTE).frames;
-        frames_of_a_cut_short_run = faults::run_issue(issue.dir.path(), CUT_SHORT).frames;
+        frames_of_a_good_run = faults::run_issue(issue.dir.path(), vote).frames;
+        frames_of_a_cut_short_run = faults::run_issue(issue.dir.path(), cut_short).frames;
     }
     struct Row {
         const char* what;
@@ -155,13 +163,13 @@ TEST(VoteFile, AFailedWriteKeepsTheOlderFileAndTheRunGoesOn) {
         if (what == "read-only directory") {
             ReadOnlyDirectory read_only(issue.dir.path());
             if (!read_only.ok()) GTEST_SKIP() << "no read-only mount here";
-            out = faults::run_issue(issue.dir.path(), faults::VOTE);
+            out = faults::run_issue(issue.dir.path(), vote);
         } else if (what == "full disk") {
             FileSizeLimit full(4096, false);
-            out = faults::run_issue(issue.dir.path(), faults::VOTE);
+            out = faults::run_issue(issue.dir.path(), vote);
         } else {
-            out = faults::run_issue(issue.dir.path(),
-                                    what == "a name cut short" ? CUT_SHORT : faults::VOTE);
+            out =
+                faults::run_issue(issue.dir.path(), what == "a name cut short" ? cut_short : vote);
         }
         EXPECT_EQ(0, out.exit_code);
         EXPECT_EQ(what == "a name cut short" ? frames_of_a_cut_short_run : frames_of_a_good_run,
@@ -192,10 +200,11 @@ TEST(VoteFile, AFileSizeLimitFailsTheSaveWithoutEndingTheRun) {
     Issue issue;
     issue.dir.write(VOTE_FILE, OLDER_VOTE);
     const std::vector<std::string> before = file_names(issue.dir.path());
-    const int status = in_child([&] {
-                           FileSizeLimit limit(4000, true);
-                           return faults::run_issue(issue.dir.path(), faults::VOTE).exit_code;
-                       }).status;
+    const int status =
+        in_child([&] {
+            FileSizeLimit limit(4000, true);
+            return faults::run_issue(issue.dir.path(), waiting_longer(faults::VOTE)).exit_code;
+        }).status;
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(0, WEXITSTATUS(status));
     EXPECT_EQ(OLDER_VOTE, issue.dir.read(VOTE_FILE));

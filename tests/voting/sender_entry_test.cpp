@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -248,27 +249,64 @@ TEST(SenderEntry, SpacesAndCodePageCharactersAreKeptInTheName) {
     EXPECT_EQ(std::set<std::string>{"caf\u00e9.vts"}, t.files());
 }
 
-TEST(SenderEntry, AFailedWriteLeavesTheOlderFileWhole) {
-    VoteSession s;
+// A save that fails writes nothing and leaves an older file whole; the sender screen says why
+// for two seconds, as for a refused name, and the menu comes back.
+TEST(SenderEntry, AFailedSaveSaysWhyAndLeavesTheOlderFileWhole) {
     const std::vector<uint8_t> older(8032, 0x5A);
-    s.t.dir.write("keep.vts", older);
-    s.press("esc");
-    s.type("keep");
-    s.press("enter", 3);
-    // The disk fills up (a file size limit, which holds for root as well as a read-only
-    // directory would for other users): the new file cannot be written whole.
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
-    const bool ended = s.run();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
-    ASSERT_TRUE(ended);
-    EXPECT_EQ(std::set<std::string>{"keep.vts"}, s.files());  // no partial file left behind
-    EXPECT_EQ(older, s.t.dir.read("keep.vts"));
+    const struct {
+        const char* what;
+        const char* said;
+    } cases[] = {
+        // A file-size limit, which holds for root as well as a read-only directory would for
+        // other users: the new file cannot be written whole.
+        {"full disk", "the disk is full."},
+        {"read-only file", "access denied: the disk or the file is write-protected."},
+        {"a folder of the name", "something of that name that is no vote is there."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string what = c.what;
+        VoteSession s;
+        if (what == "a folder of the name")
+            std::filesystem::create_directory(s.t.dir.path() / "keep.vts");
+        else s.t.dir.write("keep.vts", older);
+        if (what == "read-only file") chmod((s.t.dir.path() / "keep.vts").c_str(), 0444);
+        s.press("esc");
+        s.type("keep");
+        s.press("enter", 3);
+        std::string shown;
+        uint64_t frames_shown = 0;
+        auto feed = s.t.host.on_retrace;
+        s.t.host.on_retrace = [&](platform::Pc& pc) {
+            std::string row;
+            for (int col = 0; col < 80; ++col)
+                row += static_cast<char>(pc.text_memory()[(4 * 80 + col) * 2]);
+            if (pc.video_mode() == platform::VideoMode::text &&
+                row.starts_with("Nothing was written: ")) {
+                shown = row.substr(0, row.find_last_not_of(' ') + 1);
+                ++frames_shown;
+            }
+            feed(pc);
+        };
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 4096;
+        if (what == "full disk") {
+            ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+        }
+        const bool ended = s.run();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(std::string("Nothing was written: ") + c.said, shown);
+        EXPECT_EQ(140u, frames_shown);                            // two seconds of 70 Hz frames
+        EXPECT_EQ(std::set<std::string>{"keep.vts"}, s.files());  // no partial file left behind
+        if (what != "a folder of the name") {
+            EXPECT_EQ(older, s.t.dir.read("keep.vts"));
+        }
+    }
 }
 
 }  // namespace
