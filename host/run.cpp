@@ -13,6 +13,7 @@
 #include "host/screen.h"
 #include "host/sdl/sdl_host.h"
 #include "host/stop_signals.h"
+#include "host/user_folders.h"
 #include "platform/host.h"
 #include "version.h"
 
@@ -32,6 +33,14 @@ void print_help(const ProgramInfo& info) {
                         "N,\n"
                         "                N its number on the menu, P the number in the page's "
                         "header\n"
+                      : "")
+              << (info.desktop_entry
+                      ? "  --desktop  as the desktop menu starts it: runs in Korvane in your "
+                        "documents folder\n"
+                        "             (votes go there), screenshots go to your pictures folder, "
+                        "recordings\n"
+                        "             to your music folder (the XDG user folders, made when "
+                        "missing)\n"
                       : "")
               << "\n"
                  "Settings (environment variables):\n";
@@ -100,7 +109,9 @@ int whole_number_setting(const char* name, int low, int high, int fallback) {
 
 }  // namespace
 
-std::unique_ptr<platform::Host> host_from_environment(const char* program_name, bool sound) {
+std::unique_ptr<platform::Host> host_from_environment(const char* program_name, bool sound,
+                                                      const std::filesystem::path& screenshots,
+                                                      const std::filesystem::path& recordings) {
     const char* host_name = std::getenv("MAGAZINE_HOST");
     const std::string host_kind = host_name ? host_name : "window";
     if (host_kind == "headless") {
@@ -118,6 +129,8 @@ std::unique_ptr<platform::Host> host_from_environment(const char* program_name, 
     if (host_kind == "window") {
         WindowSettings settings;
         settings.sound = sound;
+        settings.screenshots = screenshots;
+        settings.recordings = recordings;
         settings.scale = whole_number_setting("MAGAZINE_SCALE", 1, 8, 0);
         settings.volume = whole_number_setting("MAGAZINE_VOLUME", 0, 100, 100);
         settings.audio_frames = whole_number_setting("MAGAZINE_AUDIO_BUFFER", MIN_AUDIO_FRAMES,
@@ -142,6 +155,7 @@ struct CommandLine {
     int code = 0;
     std::string file;                        // the argument, when given
     std::optional<platform::PageLink> open;  // --open
+    bool desktop = false;                    // --desktop
 };
 
 CommandLine read_command_line(const ProgramInfo& info, int argc, char** argv) {
@@ -167,6 +181,8 @@ CommandLine read_command_line(const ProgramInfo& info, int argc, char** argv) {
                 a == "--open" ? (i + 1 < argc ? argv[++i] : "") : a.substr(sizeof "--open=" - 1);
             c.open = parse_page_link(value);
             if (!c.open) refuse("--open takes N or N:P, whole numbers from 1, not '" + value + "'");
+        } else if (!only_files && info.desktop_entry && a == "--desktop") {
+            c.desktop = true;
         } else if (!only_files && a == "--") {
             only_files = true;
         } else if (!only_files && a.size() > 1 && a[0] == '-') {
@@ -183,7 +199,8 @@ CommandLine read_command_line(const ProgramInfo& info, int argc, char** argv) {
 }
 
 int run_in(const ProgramInfo& info, const std::filesystem::path& start, const Program& program,
-           std::optional<platform::PageLink> open = std::nullopt) {
+           std::optional<platform::PageLink> open = std::nullopt,
+           const UserFolders* desktop = nullptr) {
     catch_stop_signals();
     let_writes_fail();
     platform::MachineProfile profile;
@@ -192,7 +209,9 @@ int run_in(const ProgramInfo& info, const std::filesystem::path& start, const Pr
     try {
         profile = profile_from_environment();
         if (info.opens_links) follow = follow_from_environment();
-        host = host_from_environment(info.name, info.sound);
+        host = desktop
+                   ? host_from_environment(info.name, info.sound, desktop->pictures, desktop->music)
+                   : host_from_environment(info.name, info.sound);
     } catch (const SettingError& e) {
         std::cerr << info.name << ": " << e.message << "\n";
         return e.code;
@@ -240,11 +259,35 @@ std::filesystem::path start_of(const ProgramInfo& info) {
     return ".";
 }
 
+// Started from the desktop entry: the run's folder is Korvane in the user's documents, the
+// window's screenshots go to the pictures folder and its recordings to the music folder, each
+// made when missing. Where one cannot be made, the files stay in the current folder.
+int run_from_desktop(const ProgramInfo& info, const Program& program,
+                     std::optional<platform::PageLink> open) {
+    UserFolders user = user_folders();
+    user.documents /= "Korvane";
+    for (std::filesystem::path* folder : {&user.documents, &user.pictures, &user.music}) {
+        std::error_code ec;
+        std::filesystem::create_directories(*folder, ec);
+        if (ec || !std::filesystem::is_directory(*folder, ec)) {
+            std::cerr << info.name << ": cannot make the folder " << folder->string()
+                      << "; writing into the current folder instead\n";
+            *folder = std::filesystem::current_path(ec);
+        }
+    }
+    std::error_code ec;
+    std::filesystem::current_path(user.documents, ec);
+    const std::filesystem::path start = start_of(info);
+    if (start.empty()) return 1;
+    return run_in(info, start, program, open, &user);
+}
+
 }  // namespace
 
 int run_program(const ProgramInfo& info, int argc, char** argv, Program program) {
     const CommandLine c = read_command_line(info, argc, argv);
     if (c.done) return c.code;
+    if (c.desktop) return run_from_desktop(info, program, c.open);
     const std::filesystem::path start = start_of(info);
     if (start.empty()) return 1;
     return run_in(info, start, program, c.open);

@@ -23,8 +23,9 @@ struct ProgramInfo {
     const char* about;               // --help: what it does, what it reads, its keys
     const char* argument = nullptr;  // the one optional argument's name (a file), or none
     bool sound = true;               // false: no audio device, no sound settings or keys
-    bool writes = true;        // false: writes no file into its start folder, so runs without one
-    bool opens_links = false;  // takes --open N[:P], a page to open (PageLink)
+    bool writes = true;          // false: writes no file into its start folder, so runs without one
+    bool opens_links = false;    // takes --open N[:P], a page to open (PageLink)
+    bool desktop_entry = false;  // takes --desktop: started from its desktop entry
 };
 
 // A program that opens the file given as its argument under a DOS name of the PC's current
@@ -71,8 +72,11 @@ platform::MachineProfile profile_from_environment();
 platform::Pc::Follow follow_from_environment();
 
 // The host from MAGAZINE_HOST and its settings. Throws SettingError.
-// Without sound the window host opens no audio device.
-std::unique_ptr<platform::Host> host_from_environment(const char* program_name, bool sound = true);
+// Without sound the window host opens no audio device. The window's screenshots and recordings
+// go to the folders given, or to the current folder.
+std::unique_ptr<platform::Host> host_from_environment(const char* program_name, bool sound = true,
+                                                      const std::filesystem::path& screenshots = {},
+                                                      const std::filesystem::path& recordings = {});
 
 // The user's own ULTRASND variable, when the profile has a card for it.
 const char* host_ultrasnd(const platform::MachineProfile& profile);

@@ -69,7 +69,9 @@ public:
           renderer_(renderer),
           sound_(settings.sound),
           audio_frames_(std::clamp(settings.audio_frames, MIN_AUDIO_FRAMES, MAX_AUDIO_FRAMES)),
-          volume_(settings.volume) {
+          volume_(settings.volume),
+          screenshots_(settings.screenshots),
+          recordings_(settings.recordings) {
         show_title();
     }
 
@@ -109,10 +111,18 @@ public:
         if (audio_ == 0) advance_silent(pc);
         if (!recorder_.write())
             std::cerr << name_ << ": recording stopped: " << recorder_.error() << "\n";
+        if (!notice_.empty() && std::chrono::steady_clock::now() >= notice_end_) {
+            notice_.clear();
+            show_title();
+        }
         frontend_.pace(pc);
     }
 
     void terminal(std::string_view text) override { std::cout << text << std::flush; }
+
+    void file_saved(platform::Pc&, const std::filesystem::path& path) override {
+        tell("saved " + path.string());
+    }
 
     void finish(platform::Pc& pc, int) override {
         close_audio();
@@ -227,9 +237,19 @@ private:
         show_title();
     }
 
-    // The title bar tells how to take and let go of the mouse, and the volume when it is not full.
+    // A file written: one line on stderr, and the same for a few seconds in the title bar.
+    void tell(const std::string& what) {
+        std::cerr << name_ << ": " << what << "\n";
+        notice_ = what;
+        notice_end_ = std::chrono::steady_clock::now() + NOTICE_TIME;
+        show_title();
+    }
+
+    // The title bar tells how to take and let go of the mouse, and the volume when it is not full;
+    // for a few seconds after a file was written, its name.
     void show_title() {
         std::string title = name_;
+        if (!notice_.empty()) title += " - " + notice_;
         if (muted_) title += " - muted";
         else if (volume_ != 100) title += " - volume " + std::to_string(volume_.load()) + "%";
         title += captured_ ? " - Ctrl+F10 releases the mouse"
@@ -271,15 +291,18 @@ private:
     void screenshot(platform::Pc& pc) {
         Image image;
         render_screen(pc, image);
-        OutputFile out(create_new_file(stamp(), "png"));
-        if (write_png(out, image) && out.commit())
-            std::cerr << name_ << ": screenshot " << out.path().string() << "\n";
+        OutputFile out(create_new_file(in_folder(screenshots_, stamp()), "png"));
+        if (write_png(out, image) && out.commit()) tell("screenshot " + out.path().string());
         else std::cerr << name_ << ": no screenshot: " << out.error() << "\n";
     }
 
     void toggle_recording() {
         if (recorder_.recording()) stop_recording();
         else start_recording();
+    }
+
+    static std::string in_folder(const std::filesystem::path& folder, const std::string& stem) {
+        return folder.empty() ? stem : (folder / stem).string();
     }
 
     // The name of a screenshot or recording made now, without its extension.
@@ -291,19 +314,21 @@ private:
     }
 
     void start_recording() {
-        auto wav = std::make_unique<AudioFileWriter>(create_new_file(stamp(), "wav"),
-                                                     AudioFormat::wav, platform::AUDIO_RATE);
+        auto wav = std::make_unique<AudioFileWriter>(
+            create_new_file(in_folder(recordings_, stamp()), "wav"), AudioFormat::wav,
+            platform::AUDIO_RATE);
         const std::string name = wav->path();
         if (!recorder_.start(std::move(wav))) {
             std::cerr << name_ << ": no recording: " << recorder_.error() << "\n";
             return;
         }
-        std::cerr << name_ << ": recording the sound to " << name << "\n";
+        recording_ = name;
+        tell("recording the sound to " + name);
     }
 
     void stop_recording() {
         if (!recorder_.recording()) return;
-        if (recorder_.stop()) std::cerr << name_ << ": recording stopped\n";
+        if (recorder_.stop()) tell("recording stopped: " + recording_ + " saved");
         else std::cerr << name_ << ": recording stopped: " << recorder_.error() << "\n";
     }
 
@@ -347,6 +372,11 @@ private:
     Recorder recorder_;  // Ctrl+F6
     Frontend frontend_{*this, WINDOW_KEYS};
     LayoutKeys layout_;
+    std::filesystem::path screenshots_, recordings_;  // empty: the current folder
+    std::string recording_;                           // the file being recorded to
+    static constexpr std::chrono::seconds NOTICE_TIME{4};
+    std::string notice_;  // a file just written, in the title bar until notice_end_
+    std::chrono::steady_clock::time_point notice_end_;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The window host: a real window, keyboard, mouse and audio device through SDL2.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,7 @@ struct WindowSettings {
         0;  // 1..8 times 640x480, lowered to fit the desktop; 0: 2, or 1 when 2 does not fit
     int volume = 100;  // 0..100 percent of the card's output sent to the audio device
     int audio_frames = DEFAULT_AUDIO_FRAMES;  // the audio device's buffer, MIN_ to MAX_AUDIO_FRAMES
+    std::filesystem::path screenshots{}, recordings{};  // their folders; empty: the current one
 };
 
 // Loads SDL, the first time a window is asked for; false when it cannot, saying why in error.

@@ -524,7 +524,9 @@ TEST(WindowHost, ShotsAndRecordingsAreNewFilesAndClosingTheWindowCompletesTheRec
     ASSERT_EQ(1u, recordings.size()) << said;
     EXPECT_NE(std::string::npos, said.find("test: recording the sound to " + recordings[0] + "\n"))
         << said;
-    EXPECT_NE(std::string::npos, said.find("test: recording stopped\n")) << said;
+    EXPECT_NE(std::string::npos,
+              said.find("test: recording stopped: " + recordings[0] + " saved\n"))
+        << said;
     const test_support::WavLayout wav = test_support::read_wav_layout(recordings[0]);
     EXPECT_TRUE(wav.complete()) << wav.file_size << " bytes, the header says " << wav.data_size
                                 << " at " << wav.data_offset;

@@ -81,6 +81,20 @@ cmp -s "$work/built-folder/myvote.vts" "$work/empty/myvote.vts" || fail "the vot
 [ "$(ls -A "$prefix/share/korvane" | tr '\n' ' ')" = "kor001.dat kor002.dat kor003.dat kor004.dat kor005.dat " ] ||
     fail "the issue folder holds: $(ls -A "$prefix/share/korvane")"
 
+# Started as its desktop entry starts it, the magazine runs in Korvane in the user's documents
+# folder (the XDG one, made when missing), and makes the pictures and music folders.
+home=$work/home
+mkdir -p "$home/.config" "$work/desktop"
+printf '# the user'"'"'s folders\nXDG_DOCUMENTS_DIR="$HOME/Dokumente"\n' >"$home/.config/user-dirs.dirs"
+exec_line=$(sed -n 's/^Exec=//p' "$desktop")
+[ "$exec_line" = "magazine --desktop" ] || fail "the desktop entry starts '$exec_line'"
+(cd "$work/empty" && env -u XDG_CONFIG_HOME HOME="$home" MAGAZINE_HOST=headless MAGAZINE_SCRIPT="$work/user.txt" \
+    MAGAZINE_SHOTS="$work/desktop" "$prefix/bin/magazine" --desktop >/dev/null 2>"$work/desktop/stderr") ||
+    fail "the magazine started as the desktop entry starts it failed: $(cat "$work/desktop/stderr")"
+cmp -s "$work/built-folder/myvote.vts" "$home/Dokumente/Korvane/myvote.vts" ||
+    fail "from the desktop entry the vote file is not in Dokumente/Korvane: $(find "$home" -type f)"
+[ -d "$home/Pictures" ] && [ -d "$home/Music" ] || fail "no Pictures and Music folders made"
+
 # The installed song renderer plays the installed issue's song from there too.
 (cd "$work/empty" && "$prefix/bin/songrender" -s 2 -t 1 "$work/installed/song.wav" 2>/dev/null) ||
     fail "the installed songrender failed"

@@ -37,6 +37,10 @@ if [ -n "${3:-}" ]; then
             exit 1
         fi
     done
+    # ./run.sh runs the magazine in the folder it was started from, not in the build's data: the
+    # end screen the run stops at is kept there.
+    [ -f "$clone/exit.png" ] && [ ! -e "$clone/build/data/exit.png" ] ||
+        { echo "./run.sh did not run the magazine in the folder it was started from"; exit 1; }
     echo "scripts/build-web.sh and ./run.sh built in a clone with no build folder"
 fi
 

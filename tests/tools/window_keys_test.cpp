@@ -120,6 +120,50 @@ TEST(WindowHost, VolumeKeysAreTheHostsAndShowInTheTitle) {
     EXPECT_NE(std::string::npos, title().find("volume 0%")) << title();
 }
 
+// Each file the window writes is named on stderr and in the title bar; the screenshots and the
+// recordings go to the folders the settings name.
+TEST(WindowHost, AFileWrittenIsNamedOnStderrAndInTheTitle) {
+    test_support::TempDir folders;
+    const std::filesystem::path pictures = folders.path() / "pictures",
+                                music = folders.path() / "music";
+    std::filesystem::create_directories(pictures);
+    std::filesystem::create_directories(music);
+    Window w({.scale = 1, .screenshots = pictures, .recordings = music});
+    ASSERT_TRUE(w.window) << w.error;
+    platform::Pc& pc = *w.pc;
+    testing::internal::CaptureStderr();
+    key(SDL_SCANCODE_F5, KMOD_LCTRL);
+    pc.wait_retrace();
+    const std::string shot_title = title();
+    key(SDL_SCANCODE_F6, KMOD_LCTRL);
+    pc.wait_retrace();
+    for (int i = 0; i < 3; ++i) pc.wait_retrace();
+    key(SDL_SCANCODE_F6, KMOD_LCTRL);
+    pc.wait_retrace();
+    const std::string recording_title = title();
+    w.window->file_saved(pc, w.dir.path() / "MYVOTE.VTS");
+    const std::string vote_title = title();
+    const std::string said = testing::internal::GetCapturedStderr();
+
+    std::vector<std::filesystem::path> shots, recordings;
+    for (const auto& e : std::filesystem::directory_iterator(pictures)) shots.push_back(e.path());
+    for (const auto& e : std::filesystem::directory_iterator(music)) recordings.push_back(e.path());
+    ASSERT_EQ(1u, shots.size());
+    ASSERT_EQ(1u, recordings.size());
+    const std::string shot = shots[0].string(), recording = recordings[0].string(),
+                      vote = (w.dir.path() / "MYVOTE.VTS").string();
+    EXPECT_EQ(".png", shots[0].extension());
+    EXPECT_EQ(".wav", recordings[0].extension());
+    EXPECT_EQ("magazine: screenshot " + shot + "\nmagazine: recording the sound to " + recording +
+                  "\nmagazine: recording stopped: " + recording + " saved\nmagazine: saved " +
+                  vote + "\n",
+              said);
+    EXPECT_EQ(0u, shot_title.find("magazine - screenshot " + shot + " - ")) << shot_title;
+    EXPECT_EQ(0u, recording_title.find("magazine - recording stopped: " + recording + " saved"))
+        << recording_title;
+    EXPECT_EQ(0u, vote_title.find("magazine - saved " + vote + " - ")) << vote_title;
+}
+
 // A scale too big for the desktop is lowered to the largest that fits, and said once.
 TEST(WindowHost, AScaleTooBigForTheDesktopIsLowered) {
     testing::internal::CaptureStderr();
