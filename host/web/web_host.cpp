@@ -21,6 +21,9 @@ EM_JS(void, page_audio_push, (const int16_t* stereo, int frames),
 EM_JS(void, page_file_saved, (const char* path), { Module.page.fileSaved(UTF8ToString(path)); });
 EM_JS(void, page_ended, (int code), { Module.page.ended(code); });
 EM_JS(void, page_reading, (int article, int page), { Module.page.reading(article, page); });
+EM_JS(void, page_targets,
+      (const int32_t* targets, int count, int width, int height, const char* text),
+      { Module.page.targets(HEAP32, targets >> 2, count, width, height, UTF8ToString(text)); });
 
 namespace host {
 
@@ -33,6 +36,7 @@ enum InputKind : int32_t {
     MOTION = 2,  // mickeys right, mickeys down
     BUTTON = 3,  // button 0 left / 1 right, 1 down / 0 up
     SHOT = 4,    // the screenshot key or button
+    TAP = 5,     // x, y in the pixels of the mode on display: a target activated on the page
 };
 
 // The canvas's bytes: red, green, blue and an opaque alpha of each pixel's colour.
@@ -61,6 +65,7 @@ void WebHost::retrace(platform::Pc& pc) {
     frontend_.take_input(pc);
     if (scripted) script_->retrace(pc);
     frontend_.present(pc);
+    tell_targets(pc);
     frontend_.pace(pc);
 }
 
@@ -77,6 +82,28 @@ void WebHost::file_saved(platform::Pc&, const std::filesystem::path& path) {
 
 void WebHost::reading(platform::Pc&, std::optional<platform::PageLink> page) {
     page_reading(page ? page->article : 0, page ? page->page : 0);
+}
+
+// The page puts what the screen offers to point at into its document, for the keyboard and
+// screen readers: the targets, the mode's size they are counted in, and a text screen's rows
+// (the labels and contents of its boxes). Told when any of it changes.
+void WebHost::tell_targets(platform::Pc& pc) {
+    std::vector<int32_t> targets;
+    for (const platform::Target& t : pc.targets())
+        targets.insert(targets.end(),
+                       {t.x0, t.y0, t.x1, t.y1, static_cast<int32_t>(t.role), t.number});
+    const platform::VideoMode mode = pc.video_mode();
+    std::string text = mode == platform::VideoMode::text ? text_dump(pc) : "";
+    if (targets == told_targets_ && text == told_text_ && mode == told_mode_) return;
+    told_targets_ = std::move(targets);
+    told_text_ = std::move(text);
+    told_mode_ = mode;
+    const int width = mode == platform::VideoMode::vga13 ? 320 : 640;
+    const int height = mode == platform::VideoMode::vesa101 ? 480
+                       : mode == platform::VideoMode::vga13 ? 200
+                                                            : 400;
+    page_targets(told_targets_.data(), static_cast<int>(told_targets_.size() / 6), width, height,
+                 told_text_.c_str());
 }
 
 void WebHost::shot(platform::Pc& pc, const std::string& name) {
@@ -105,6 +132,7 @@ void WebHost::poll(platform::Pc& pc) {
                 case MOTION: input.mouse_motion(pc, e[1], e[2]); break;
                 case BUTTON: input.button(pc, e[1] & 1, e[2] != 0); break;
                 case SHOT: shot(pc, "korvane"); break;
+                case TAP: pc.tap(static_cast<uint16_t>(e[1]), static_cast<uint16_t>(e[2])); break;
                 default: break;
             }
         }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "host/frame_audio.h"
@@ -40,11 +41,15 @@ private:
     Nanoseconds now() override;
     void sleep(Nanoseconds time) override;
     void advance_time(platform::Pc& pc, bool scripted);
+    void tell_targets(platform::Pc& pc);
 
     std::optional<ScriptPlayer> script_;
     FrameAudio frame_audio_;
     std::vector<int16_t> samples_;
     std::vector<uint8_t> rgba_;
+    std::vector<int32_t> told_targets_;  // what the page was last told of the targets
+    std::string told_text_;
+    platform::VideoMode told_mode_ = platform::VideoMode::text;
     // The page takes its own host keys, where the browser lets it act on them.
     Frontend frontend_{*this, {}};
     LayoutKeys layout_;

@@ -1,6 +1,6 @@
 """The magazine's web page in a real browser, against the headless host of the native build.
 
-  page_test.py SITE_DIR NATIVE_BUILD_DIR
+  page_test.py SITE_DIR NATIVE_BUILD_DIR [AXE_JS]
 
 A scripted run in the page (with the issue from another folder) shows the intro, the menu with
 an item lit, the vote form and a reader page with the headless host's pixels, and saves a vote
@@ -11,6 +11,7 @@ the mouse moving the menu's highlight, and Esc reaching the program past the mou
 in the page and in full screen."""
 
 import functools
+import json
 import http.server
 import os
 import subprocess
@@ -24,6 +25,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from devtools import Chromium  # noqa: E402
 
 SITE, NATIVE = (os.path.abspath(p) for p in sys.argv[1:3])
+AXE = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else None  # axe-core's axe.min.js
 
 # The intro; the menu with the fourth item lit; the vote form with two boxes filled in, saved as
 # MYVOTE; back in the menu, the first page of an article.
@@ -253,6 +255,74 @@ class PageTest(unittest.TestCase):
             time.sleep(0.5)
         self.assertIsNone(difference)
         self.assertEqual('#article=17&page=1', b.evaluate('location.hash'))
+
+    def serious_accessibility_faults(self):
+        """axe-core's serious and critical findings on the page as it is."""
+        with open(AXE) as f:
+            self.browser.evaluate(f.read() + '; true')
+        return self.browser.evaluate(
+            'axe.run(document, {resultTypes: ["violations"]}).then(r => r.violations'
+            '.filter(v => v.impact === "serious" || v.impact === "critical")'
+            '.map(v => ({rule: v.id, where: v.nodes.slice(0, 3).map(n => n.target), why: v.nodes[0].failureSummary})))')
+
+    def targets(self):
+        """The targets in the page's document: (element, name, text) of each."""
+        return self.browser.evaluate(
+            '[...document.querySelectorAll("#targets li > *")].map(e => '
+            '[e.tagName.toLowerCase(), e.getAttribute("aria-label") || e.textContent, e.textContent])')
+
+    def activate(self, name, by_keyboard=False):
+        b = self.browser
+        found = (f'[...document.querySelectorAll("#targets button")]'
+                 f'.find(e => e.textContent === {json.dumps(name)})')
+        b.wait_for(f'{found} !== undefined', timeout=20)
+        if by_keyboard:
+            b.evaluate(f'{found}.focus()')
+            b.tap('Space', ' ', 32)  # a focused button's own key
+        else:
+            b.evaluate(f'{found}.click()')
+
+    @unittest.skipUnless(AXE, 'axe-core not given')
+    def test_screen_readers_and_the_keyboard_alone_reach_the_menu_a_page_and_the_vote_form(self):
+        b = self.browser
+        b.navigate(self.site.url + 'index.html')
+        b.wait_for('window.Module && Module.calledRun')
+        # The intro: what it waits for, as a button.
+        self.activate('Go on (the space bar)', by_keyboard=True)
+        # The menu: its 18 items as buttons with the titles the menu shows.
+        b.wait_for('document.querySelectorAll("#targets button").length === 18', timeout=20)
+        names = [t[1] for t in self.targets()]
+        self.assertEqual(names[2], 'TRACKER MUSIC 101')
+        self.assertEqual(names[17], 'EXIT')
+        self.assertEqual(self.serious_accessibility_faults(), [])
+        # A page of an article: its text in the live region, the reader's buttons.
+        self.activate('TRACKER MUSIC 101', by_keyboard=True)
+        b.wait_for('document.getElementById("page-text").textContent.startsWith("TRACKER MUSIC 101, page 1:")',
+                   timeout=20)
+        self.assertEqual('polite', b.evaluate('document.getElementById("page-text").getAttribute("aria-live")'))
+        self.assertEqual([t[1] for t in self.targets()], ['Previous page', 'Next page', 'Back to the menu'])
+        self.assertEqual(self.serious_accessibility_faults(), [])
+        self.activate('Next page')
+        b.wait_for('document.getElementById("page-text").textContent.startsWith("TRACKER MUSIC 101, page 2:")',
+                   timeout=20)
+        # The vote form: its twelve boxes as labelled text fields; typed keys reach the box.
+        self.activate('Back to the menu')
+        b.wait_for('document.querySelectorAll("#targets button").length === 18', timeout=20)
+        self.assertEqual('', b.evaluate('document.getElementById("page-text").textContent'))
+        vote = self.targets()[9][1]
+        self.activate(vote)
+        b.wait_for('document.querySelectorAll("#targets [role=textbox]").length === 12', timeout=20)
+        labels = [t[1] for t in self.targets()]
+        self.assertEqual(len(set(labels)), 12, labels)
+        b.evaluate('document.querySelector("#targets [role=textbox]").focus()')
+        time.sleep(0.3)
+        for key in 'abc':
+            b.tap('Key' + key.upper(), key, ord(key.upper()))
+        try:
+            b.wait_for('document.querySelector("#targets [role=textbox]").textContent.includes("abc")', timeout=10)
+        except TimeoutError:
+            self.fail(repr(b.evaluate('document.querySelector("#targets [role=textbox]").textContent')))
+        self.assertEqual(self.serious_accessibility_faults(), [])
 
     def test_offline_after_one_visit_and_the_volume_on_the_page(self):
         b = self.browser

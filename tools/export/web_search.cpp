@@ -1,5 +1,6 @@
-// The web page's search: every page of the issue the page has put in /issue/, read as the
-// exporter reads it, for the page to look words up in and open the reader at a page found.
+// What the web page reads of the issue it has put in /issue/, as the exporter reads it: every
+// page's text, for its search and for screen readers, and the menu's titles, for the menu's
+// items in its document.
 #include <emscripten.h>
 
 #include <fstream>
@@ -10,6 +11,7 @@
 #include "display/display.h"
 #include "reader/article_directory.h"
 #include "tools/export/articles.h"
+#include "tools/export/markup.h"
 #include "tools/export/text.h"
 
 namespace {
@@ -20,6 +22,22 @@ std::vector<uint8_t> issue_file(const char* name) {
 }
 
 }  // namespace
+
+// The menu's titles as its picture shows them, as a JSON array in the menu's order (empty
+// titles when the page has no screen file); valid while the page runs.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* web_menu_titles() {
+    static const std::string json = [] {
+        const std::vector<uint8_t> screen = issue_file(shell::SCREEN_FILE);
+        std::array<std::string, shell::MENU_ITEMS> titles;
+        if (screen.size() >= display::VISIBLE_BYTES)
+            titles = issue_export::menu_titles(screen.data());
+        std::string x = "[";
+        for (const std::string& t : titles)
+            x += (x.size() > 1 ? "," : "") + issue_export::json_string(t);
+        return x + "]";
+    }();
+    return json.c_str();
+}
 
 // The JSON of issue_export::search_pages_json, made at the first call (an empty array when the
 // page has no article file); the text stays valid while the page runs.

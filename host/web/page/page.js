@@ -70,6 +70,9 @@
   function onKey(e, down) {
     if (ended) return;
     if (e.target === searchBox) return;  // typing a search is no key of the PC's
+    // Enter or the space bar on a target's button is its click, not the PC's key.
+    if (e.target instanceof HTMLButtonElement && targetList.contains(e.target) &&
+        (e.code === 'Enter' || e.code === 'Space' || e.code === 'NumpadEnter')) return;
     if (down) startSound();
     if (down && e.code === 'Escape') lastEscape = performance.now();
     if (down && taken.has(e.code)) return e.preventDefault();
@@ -160,7 +163,10 @@
     canvas.style.width = width / dpr + 'px';
     canvas.style.height = (width * 3) / 4 / dpr + 'px';
   }
-  window.addEventListener('resize', layout);
+  window.addEventListener('resize', () => {
+    layout();
+    placeTargets();
+  });
   document.addEventListener('fullscreenchange', () => {
     // In full screen the keyboard lock lets Esc reach the program instead of ending it.
     if (document.fullscreenElement && navigator.keyboard && navigator.keyboard.lock)
@@ -268,6 +274,7 @@
     if (linkIn(location.hash)) location.reload();
   });
   function reading(article, page) {
+    tellPage(article, page);
     if (!article) {
       history.replaceState(null, '', location.pathname + location.search);
       return;
@@ -321,6 +328,93 @@
     if (first) location.hash = first.getAttribute('href');
   });
 
+  // ---- the screen in the document, for the keyboard and screen readers ----
+  // The program's targets as buttons (and a text screen's boxes as text fields) over the picture
+  // where they stand; activating one taps it, as a click there would. The page read is told to
+  // screen readers as text at each page turn.
+  const targetList = document.getElementById('targets');
+  const pageText = document.getElementById('page-text');
+  const TAP = 5;
+  const ROLE = {GO_ON: 0, OPEN: 1, PREVIOUS: 2, NEXT: 3, LEAVE: 4, TEXT: 5};
+  const ROLE_NAMES = {0: 'Go on (the space bar)', 2: 'Previous page', 3: 'Next page', 4: 'Back to the menu'};
+  let menuTitles = null, shownTargets = '', modeSize = [640, 400];
+  function placeTargets() {
+    const monitor = document.getElementById('monitor').getBoundingClientRect();
+    const r = canvas.getBoundingClientRect();
+    Object.assign(targetList.style, {left: `${r.left - monitor.left}px`, top: `${r.top - monitor.top}px`,
+      width: `${r.width}px`, height: `${r.height}px`});
+  }
+  function targetName(role, number) {
+    if (role !== ROLE.OPEN) return ROLE_NAMES[role] || 'Target';
+    if (!menuTitles) menuTitles = JSON.parse(Module.UTF8ToString(Module._web_menu_titles()));
+    return menuTitles[number] || `Item ${number + 1}`;
+  }
+  // A text screen's box: its label the nearest words above it (past its frame's rules), its
+  // content the rows inside it.
+  function box(rows, x0, y0, x1, y1, number) {
+    const [c0, c1, r0, r1] = [x0 / 8, x1 / 8, y0 / 8, y1 / 8];
+    let label = `Box ${number + 1}`;
+    for (let r = r0 - 1; r >= Math.max(0, r0 - 3); --r) {
+      const words = (rows[r] || '').slice(c0, c1).replace(/[^\w\s'().,:-]/g, ' ').trim();
+      if (/\w/.test(words)) {
+        label = words;
+        break;
+      }
+    }
+    const text = rows.slice(r0, r1).map((row) => row.slice(c0, c1).trimEnd()).join('\n');
+    return {label, text};
+  }
+  function showTargets(heap, at, count, width, height, text) {
+    const list = [];
+    for (let i = 0; i < count; ++i) list.push(Array.from(heap.subarray(at + 6 * i, at + 6 * i + 6)));
+    const rows = text ? text.split('\n') : [];
+    const same = JSON.stringify([list, width, height]) === shownTargets;
+    shownTargets = JSON.stringify([list, width, height]);
+    modeSize = [width, height];
+    if (same) {  // the same targets: a box's text may have changed; the focus stays where it is
+      list.forEach(([x0, y0, x1, y1, role, number], i) => {
+        if (role !== ROLE.TEXT) return;
+        const field = targetList.children[i].firstChild, b = box(rows, x0, y0, x1, y1, number);
+        field.setAttribute('aria-label', b.label);
+        field.textContent = b.text;
+      });
+      return;
+    }
+    targetList.replaceChildren();
+    for (const [x0, y0, x1, y1, role, number] of list) {
+      const item = document.createElement('li');
+      Object.assign(item.style, {left: `${(100 * x0) / width}%`, top: `${(100 * y0) / height}%`,
+        width: `${(100 * (x1 - x0)) / width}%`, height: `${(100 * (y1 - y0)) / height}%`});
+      const tap = () => queue.push(TAP, (x0 + x1) >> 1, (y0 + y1) >> 1);
+      let element;
+      if (role === ROLE.TEXT) {
+        const b = box(rows, x0, y0, x1, y1, number);
+        element = document.createElement('div');
+        element.setAttribute('role', 'textbox');
+        element.setAttribute('aria-multiline', 'true');
+        element.setAttribute('aria-label', b.label);
+        element.tabIndex = 0;
+        element.textContent = b.text;
+        element.addEventListener('focus', tap);  // the cursor goes into the box
+      } else {
+        element = document.createElement('button');
+        element.type = 'button';
+        element.textContent = targetName(role, number);
+        element.addEventListener('click', tap);
+      }
+      item.append(element);
+      targetList.append(item);
+    }
+    placeTargets();
+  }
+  // The text of the page read, or nothing once the reader is left.
+  function tellPage(article, page) {
+    if (!searchPages && Module.calledRun)
+      searchPages = JSON.parse(Module.UTF8ToString(Module._web_search_pages()));
+    const shown = article && (searchPages || []).find((p) => p.article === article && p.page === page);
+    pageText.textContent = shown ? `${shown.title}, page ${page}:\n${shown.text}` : '';
+  }
+
   // ---- downloads ----
   function download(name, blob) {
     const a = document.createElement('a');
@@ -347,6 +441,7 @@
 
   // What the host calls (host/web/web_host.cpp).
   const page = {
+    targets: showTargets,
     takeInput(heap32, index, max, frame) {
       pcFrame = frame;
       const n = Math.min(max, queue.length / 3);
