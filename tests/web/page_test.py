@@ -14,6 +14,7 @@ import functools
 import json
 import http.server
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -116,11 +117,8 @@ class PageTest(unittest.TestCase):
         # Letters with one change, as the headless host shows it.
         cls.follow = os.path.join(work, 'follow')
         os.mkdir(cls.follow)
-        for name in os.listdir(cls.headless):
-            if name.startswith('kor00'):
-                with open(os.path.join(cls.headless, name), 'rb') as src, \
-                        open(os.path.join(cls.follow, name), 'wb') as dst:
-                    dst.write(src.read())
+        for i in range(1, 6):
+            shutil.copyfile(os.path.join(NATIVE, 'data', f'kor00{i}.dat'), os.path.join(cls.follow, f'kor00{i}.dat'))
         sources = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'issue')
         articles = os.path.join(work, 'articles')
         os.mkdir(articles)
@@ -241,9 +239,7 @@ class PageTest(unittest.TestCase):
         b = self.browser
         b.navigate(self.site.url + 'index.html?scale=1&issue=follow/&follow=1#article=17&page=1')
         b.wait_for(f'window.korvane && korvane.frame() >= {LINK_FRAMES}', timeout=60)
-        with open(os.path.join(self.rebuilt, 'kor001.dat'), 'rb') as src, \
-                open(os.path.join(self.follow, 'kor001.dat'), 'wb') as dst:
-            dst.write(src.read())
+        shutil.copyfile(os.path.join(self.rebuilt, 'kor001.dat'), os.path.join(self.follow, 'kor001.dat'))
         shown = os.path.join(self.work.name, 'followed.png')
         want = os.path.join(self.rebuilt, 'followed.png')
         difference = 'not looked at'
