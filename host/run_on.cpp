@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "host/run.h"
 
@@ -27,26 +26,13 @@ const char* host_ultrasnd(const platform::MachineProfile& profile) {
     return profile.gus ? std::getenv("ULTRASND") : nullptr;
 }
 
-namespace {
-
-std::string read_file(const char* path, bool& ok) {
-    std::ifstream in(path, std::ios::binary);
-    ok = static_cast<bool>(in);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-}  // namespace
-
 std::optional<std::vector<ScriptCommand>> script_from_environment() {
     const char* path = std::getenv("MAGAZINE_SCRIPT");
     if (!path) return std::nullopt;
-    bool ok = false;
-    std::string text = read_file(path, ok);
-    if (!ok) throw SettingError{2, std::string("cannot read MAGAZINE_SCRIPT file ") + path};
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw SettingError{2, std::string("cannot read MAGAZINE_SCRIPT file ") + path};
     try {
-        return parse_script(text);
+        return read_script(in);
     } catch (const ScriptError& e) {
         throw SettingError{2, std::string(path) + ": " + e.what()};
     }

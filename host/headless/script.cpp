@@ -26,14 +26,37 @@ int parse_int(int line, const std::string& text, const std::string& word, bool a
     return v;
 }
 
+// The next line of in, without its line feed, into raw; false at the end. Throws ScriptError
+// for a line or a script past its size: nothing more of it is read.
+bool next_line(std::istream& in, int line, std::string& raw, size_t& read) {
+    raw.clear();
+    std::streambuf* from = in.rdbuf();
+    for (int c; (c = from->sbumpc()) != std::char_traits<char>::eof();) {
+        if (++read > MAX_SCRIPT_BYTES)
+            throw ScriptError("the script is longer than " + std::to_string(MAX_SCRIPT_BYTES) +
+                              " bytes, the most a script may be");
+        if (c == '\n') return true;
+        if (raw.size() == MAX_SCRIPT_LINE)
+            fail(line, raw.substr(0, 20) + "...",
+                 "longer than " + std::to_string(MAX_SCRIPT_LINE) + " characters");
+        raw += static_cast<char>(c);
+    }
+    return !raw.empty();
+}
+
 }  // namespace
 
 std::vector<ScriptCommand> parse_script(const std::string& text) {
-    std::vector<ScriptCommand> out;
     std::istringstream in(text);
+    return read_script(in);
+}
+
+std::vector<ScriptCommand> read_script(std::istream& in) {
+    std::vector<ScriptCommand> out;
     std::string raw;
     int line = 0;
-    while (std::getline(in, raw)) {
+    size_t read = 0;
+    while (next_line(in, line + 1, raw, read)) {
         ++line;
         std::string s = raw;
         if (auto hash = s.find('#'); hash != std::string::npos) s.erase(hash);

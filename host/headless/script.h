@@ -12,7 +12,9 @@
 //   shot NAME           NAME.png of the monitor (and NAME.txt in the text modes)
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <istream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -41,8 +43,16 @@ struct ScriptError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Throws ScriptError naming the line.
+// The most a script may be, and the longest line it may have: far more than any tour needs
+// (a day of emulated use is some hundred kilobytes), little enough that a script's commands
+// never take much memory.
+constexpr size_t MAX_SCRIPT_BYTES = 1 << 20;
+constexpr size_t MAX_SCRIPT_LINE = 4096;
+
+// Throws ScriptError naming the line, or saying that the script or a line is too long.
 std::vector<ScriptCommand> parse_script(const std::string& text);
+// The same, read line by line.
+std::vector<ScriptCommand> read_script(std::istream& in);
 
 // Plays a script into the PC, one retrace at a time: what a tap or click holds is let go at the
 // next retrace, and `frames N` lets N retraces pass before the next command.

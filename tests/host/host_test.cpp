@@ -65,6 +65,31 @@ std::string read_text(const std::filesystem::path& path) {
 
 }  // namespace
 
+// A script is read line by line, up to its stated sizes: a longer line, or more bytes, are
+// refused with a line that says so (a 54 MB script of "frames 1" once took 638 MB to read).
+TEST(Script, ALineOrAScriptPastItsSizeIsRefused) {
+    const std::string longest(host::MAX_SCRIPT_LINE, '#');
+    EXPECT_TRUE(host::parse_script("frames 1\n" + longest + "\n").size() == 1);
+    try {
+        host::parse_script("frames 1\n" + longest + "#\nframes 1\n");
+        ADD_FAILURE() << "a line too long";
+    } catch (const host::ScriptError& e) {
+        EXPECT_EQ("script line 2: longer than 4096 characters: '####################...'",
+                  std::string(e.what()));
+    }
+    std::string biggest;
+    while (biggest.size() + 9 <= host::MAX_SCRIPT_BYTES) biggest += "frames 1\n";
+    biggest += std::string(host::MAX_SCRIPT_BYTES - biggest.size() - 1, '#') + "\n";
+    EXPECT_NO_THROW(host::parse_script(biggest));
+    test_support::TempDir dir;
+    std::ofstream(dir.path() / "s.txt") << biggest << "frames 1\n";
+    const Result r = run_magazine(dir.path(), "MAGAZINE_HOST=headless MAGAZINE_SCRIPT=s.txt");
+    EXPECT_EQ(2, r.code);
+    EXPECT_EQ(
+        "magazine: s.txt: the script is longer than 1048576 bytes, the most a script may be\n",
+        r.err);
+}
+
 TEST(Script, BadLinesAreNamed) {
     const char* bad[] = {"frames x",  "key nosuchkey", "mouse 1",   "button middle down",
                          "jump",      "shot a/b",      "type \x01", "tap 1",
