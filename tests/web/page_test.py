@@ -77,6 +77,12 @@ class Site:
             def log_message(self, *args):
                 pass
 
+            def end_headers(self):
+                # Another site that lets any page fetch its files (the page must still refuse
+                # them unless this site lists it).
+                self.send_header('Access-Control-Allow-Origin', '*')
+                super().end_headers()
+
         self.server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), functools.partial(Handler, directory=SITE))
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
         self.url = f'http://127.0.0.1:{self.server.server_address[1]}/'
@@ -137,7 +143,8 @@ class PageTest(unittest.TestCase):
                        env=dict(env, MAGAZINE_SCRIPT=cls.link_script),
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
         follow = {f'follow/kor00{i}.dat': os.path.join(cls.follow, f'kor00{i}.dat') for i in range(1, 6)}
-        cls.site = Site({'screens.txt': cls.script, **issue, **follow})
+        cls.origins = os.path.join(work, 'issue-origins.txt')  # none yet
+        cls.site = Site({'screens.txt': cls.script, 'issue-origins.txt': cls.origins, **issue, **follow})
         cls.downloads = os.path.join(work, 'downloads')
         os.mkdir(cls.downloads)
         cls.browser = Chromium()
@@ -459,6 +466,23 @@ class PageTest(unittest.TestCase):
                                                    ' return r.getClientRects().length; })()'))
         finally:
             b.call('Emulation.setDeviceMetricsOverride', width=800, height=600, deviceScaleFactor=1, mobile=False)
+
+    def test_an_issue_of_another_site_is_taken_only_where_this_site_lists_it(self):
+        b = self.browser
+        other = self.site.url.replace('127.0.0.1', 'localhost')  # another origin, the same files
+        page = self.site.url + 'index.html?scale=1&issue=' + other + 'elsewhere/'
+        b.navigate(page)
+        said = b.wait_for('(() => { const s = document.getElementById("status").innerText;'
+                          ' return s.includes("issue=") && s; })()', timeout=20)
+        self.assertIn('issue= takes an issue of this site, not of ' + other.rstrip('/'), said)
+        self.assertEqual(0, b.evaluate('document.querySelectorAll("#targets button").length'))
+        with open(self.origins, 'w') as f:
+            f.write('https://example.org\n' + other.rstrip('/') + '\n')
+        try:
+            b.navigate(page)
+            b.wait_for('document.querySelectorAll("#targets button").length > 0', timeout=30)
+        finally:
+            os.remove(self.origins)
 
     def test_opened_as_a_file_the_page_says_how_to_serve_it(self):
         b = self.browser

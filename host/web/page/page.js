@@ -543,6 +543,18 @@
     }
   }
 
+  // The page shows an issue as this site's own, so it takes one from another site only where
+  // this site's owner lists that site's origin (as https://example.org) in issue-origins.txt
+  // beside the page, one a line.
+  async function issueOriginAllowed(base) {
+    if (base.origin === location.origin) return;
+    const list = await fetchBytes(new URL('issue-origins.txt', location.href), { cache: 'no-store' });
+    const origins = list ? new TextDecoder().decode(list).split('\n').map((line) => line.trim()) : [];
+    if (!origins.includes(base.origin))
+      throw new Error(`issue= takes an issue of this site, not of ${base.origin}: this site's ` +
+                      'owner can list other sites in issue-origins.txt beside the page');
+  }
+
   // The program's WebAssembly, compiled as it downloads where the server says what it is.
   async function compileProgram() {
     const response = await fetch('korvane.wasm', { credentials: 'same-origin' });
@@ -605,7 +617,8 @@
     let folder = params.get('issue') || 'issue/';
     if (!folder.endsWith('/')) folder += '/';
     const base = new URL(folder, location.href);
-    const issue = Promise.all(ISSUE_FILES.map((name) => fetchBytes(new URL(name, base))));
+    const issue = issueOriginAllowed(base)
+      .then(() => Promise.all(ISSUE_FILES.map((name) => fetchBytes(new URL(name, base)))));
     let script = Promise.resolve(null);
     if (params.has('script')) {
       // A script lies beside the page: a plain file name, no path.
