@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "host/screen.h"
 #include "platform/pc.h"
 
 namespace host {
@@ -81,6 +82,86 @@ void Input::button(platform::Pc& pc, int button, bool down) {
     settle_buttons(pc);
 }
 
+bool Input::tap(platform::Pc& pc, double x, double y, double width, double height) {
+    return deliver_ && tap_picture(pc, x, y, width, height);
+}
+
+bool Input::swipe(platform::Pc& pc, bool toward_left) {
+    if (!deliver_) return false;
+    const platform::TargetRole role =
+        toward_left ? platform::TargetRole::next : platform::TargetRole::previous;
+    for (const platform::Target& t : pc.targets())
+        if (t.role == role)
+            return pc.tap(static_cast<uint16_t>((t.x0 + t.x1) / 2),
+                          static_cast<uint16_t>((t.y0 + t.y1) / 2));
+    return false;
+}
+
+namespace {
+
+constexpr platform::KeyCode ESC = {0x01, false}, SPACE = {0x39, false};
+constexpr platform::KeyCode F1 = {0x3B, false};
+constexpr int SONGS = 7;
+// Up, down, left, right: the arrow keys, and a mouse motion (in mickeys: two a pixel down) that
+// the menu and the reader take as one step.
+constexpr platform::KeyCode ARROWS[4] = {{0x48, true}, {0x50, true}, {0x4B, true}, {0x4D, true}};
+constexpr int STEP_MICKEYS[4][2] = {{0, -4}, {0, 4}, {-2, 0}, {2, 0}};
+// A d-pad held repeats its step after this many frames, then every few frames.
+constexpr uint64_t REPEAT_AFTER = 24, REPEAT_EVERY = 6;
+
+}  // namespace
+
+void Input::press(platform::Pc& pc, platform::KeyCode k) {
+    key(pc, k, true);
+    key(pc, k, false);  // held until the program has had frames enough to see it
+}
+
+void Input::pad_step(platform::Pc& pc, PadButton direction) {
+    const int d = static_cast<int>(direction);
+    pad_stepped_at_[d] = pc.frame_count();
+    if (pc.video_mode() == platform::VideoMode::text) press(pc, ARROWS[d]);
+    else mouse_motion(pc, STEP_MICKEYS[d][0], STEP_MICKEYS[d][1]);
+}
+
+bool Input::pad(platform::Pc& pc, PadButton button, bool down) {
+    const bool text = pc.video_mode() == platform::VideoMode::text;
+    switch (button) {
+        case PadButton::up:
+        case PadButton::down:
+        case PadButton::left:
+        case PadButton::right: {
+            const int d = static_cast<int>(button);
+            pad_held_since_[d] = down ? std::max<uint64_t>(1, pc.frame_count()) : 0;
+            if (down) pad_step(pc, button);
+            return false;
+        }
+        case PadButton::a:
+            if (!down || !text) {  // let go in any screen, as a screen may change under it
+                this->button(pc, 0, down);
+                return false;
+            }
+            for (const platform::Target& t : pc.targets())
+                if (t.role == platform::TargetRole::go_on) {
+                    pc.tap(t.x0, t.y0);
+                    return false;
+                }
+            return true;
+        case PadButton::b:
+            if (down) press(pc, ESC);
+            return false;
+        case PadButton::start:
+            if (down) press(pc, SPACE);
+            return false;
+        case PadButton::shoulder_left:
+        case PadButton::shoulder_right:
+            if (!down || text) return false;
+            song_ = (song_ + (button == PadButton::shoulder_right ? 1 : SONGS - 1)) % SONGS;
+            press(pc, {static_cast<uint8_t>(F1.make + song_), false});
+            return false;
+    }
+    return false;
+}
+
 void Input::release_buttons() {
     for (int b = 0; b < 2; ++b) release_pending_[b] = (buttons_ >> b) & 1;
 }
@@ -88,6 +169,26 @@ void Input::release_buttons() {
 void Input::settle(platform::Pc& pc) {
     send_releases(pc, pc.frame_count());
     settle_buttons(pc);
+    const uint64_t now = pc.frame_count();
+    for (int d = 0; d < 4; ++d)
+        if (pad_held_since_[d] && now >= pad_held_since_[d] + REPEAT_AFTER &&
+            now >= pad_stepped_at_[d] + REPEAT_EVERY)
+            pad_step(pc, static_cast<PadButton>(d));
+}
+
+ScreenKind screen_kind(const platform::Pc& pc) {
+    using platform::TargetRole;
+    for (const platform::Target& t : pc.targets()) {
+        switch (t.role) {
+            case TargetRole::go_on: return ScreenKind::intro;
+            case TargetRole::open: return ScreenKind::menu;
+            case TargetRole::previous:
+            case TargetRole::next:
+            case TargetRole::leave: return ScreenKind::reader;
+            case TargetRole::text: return ScreenKind::form;
+        }
+    }
+    return ScreenKind::other;
 }
 
 bool Input::key_went_down() { return std::exchange(key_went_down_, false); }

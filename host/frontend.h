@@ -50,6 +50,16 @@ inline constexpr HostKey WINDOW_KEYS[] = {
     {HostKey::ctrl, {platform::SCAN_F12, false}, HostAction::louder},
 };
 
+// A gamepad's buttons, as both hosts name them (SDL's game controller, the browser's standard
+// gamepad): the d-pad (or the stick), A, B, Start and the two shoulder buttons.
+enum class PadButton { up, down, left, right, a, b, start, shoulder_left, shoulder_right };
+constexpr int PAD_BUTTONS = 9;
+
+// What the screen on display offers, as its targets tell: the page shows its keys and its text
+// field by it.
+enum class ScreenKind { other, intro, menu, reader, form };
+ScreenKind screen_kind(const platform::Pc& pc);
+
 // Input from every source a person uses reaches the PC here, at the moment the host takes it
 // from its source: a key let go within MIN_KEY_FRAMES of going down stays down until then (and
 // until the next key goes down), a click lasts MIN_CLICK_FRAMES, and a host key acts once and is
@@ -74,6 +84,20 @@ public:
     void pointer_motion(platform::Pc& pc, double dx_pixels, double dy_pixels);
     // Button 0 left, 1 right.
     void button(platform::Pc& pc, int button, bool down);
+    // A tap, or a click of a mouse that is not captured, at (x, y) of the picture shown
+    // width x height pixels large: on one of the program's targets it taps it (platform/host.h).
+    // False when it hits none.
+    bool tap(platform::Pc& pc, double x, double y, double width, double height);
+    // A swipe across a reader page: toward the left turns to the next page, toward the right
+    // back, as a tap on that button does. False where the screen has no such button.
+    bool swipe(platform::Pc& pc, bool toward_left);
+    // A gamepad's button. In the graphics screens the d-pad moves the mouse a little (the
+    // menu's highlight and the reader's buttons follow it one step a move), A is the left
+    // button, and the shoulder buttons step through the songs F1..F7; in the text screens the
+    // d-pad is the arrow keys and A taps what the screen waits for (the intro) or else asks the
+    // host for its text entry (true). B is Esc, Start the space bar, everywhere. A d-pad held
+    // repeats.
+    bool pad(platform::Pc& pc, PadButton button, bool down);
     // Every button held goes up (after its shortest click), as when the pointer leaves.
     void release_buttons();
 
@@ -104,6 +128,11 @@ private:
     uint64_t clicked_at_[2] = {0, 0};
     bool release_pending_[2] = {false, false};
     double fraction_x_ = 0, fraction_y_ = 0;
+    void pad_step(platform::Pc& pc, PadButton direction);
+    void press(platform::Pc& pc, platform::KeyCode key);
+    std::array<uint64_t, 4> pad_held_since_{};  // the frame each direction went down; 0: up
+    std::array<uint64_t, 4> pad_stepped_at_{};
+    int song_ = 0;  // the song the shoulder buttons last chose, 0 for F1
 };
 
 // Time as the host's clock gives it, from any start.

@@ -54,7 +54,11 @@ void print_help(const ProgramInfo& info) {
            "gus_port=240\"\n"
            "  MAGAZINE_SCALE=N                  window host: initial scale of the 640x480 picture, "
            "1 to 8\n"
-           "                                    (default 2; lowered to what fits the desktop)\n";
+           "                                    (default 2; lowered to what fits the desktop)\n"
+           "  MAGAZINE_SCALING=fill|whole       window host: the picture as large as the window "
+           "lets it\n"
+           "                                    (default), or only at whole multiples of "
+           "640x480\n";
     if (info.sound)
         std::cout << "  MAGAZINE_VOLUME=N                 window host: the volume, 0 to 100 "
                      "percent (default 100)\n"
@@ -135,6 +139,13 @@ std::unique_ptr<platform::Host> host_from_environment(const char* program_name, 
         settings.volume = whole_number_setting("MAGAZINE_VOLUME", 0, 100, 100);
         settings.audio_frames = whole_number_setting("MAGAZINE_AUDIO_BUFFER", MIN_AUDIO_FRAMES,
                                                      MAX_AUDIO_FRAMES, DEFAULT_AUDIO_FRAMES);
+        if (const char* scaling = std::getenv("MAGAZINE_SCALING")) {
+            const std::string value = scaling;
+            if (value != "fill" && value != "whole")
+                throw SettingError{2,
+                                   "MAGAZINE_SCALING must be fill or whole, not '" + value + "'"};
+            settings.whole_multiples = value == "whole";
+        }
         std::string error;
         auto window = make_sdl_host(program_name, error, settings);
         if (!window) {

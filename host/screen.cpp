@@ -251,11 +251,12 @@ PictureSize picture_size(const platform::Pc& pc) {
     return {640, 400};
 }
 
-bool tap_picture(platform::Pc& pc, int x, int y, int width, int height) {
-    if (x < 0 || y < 0 || x >= width || y >= height) return false;
+bool tap_picture(platform::Pc& pc, double x, double y, double width, double height) {
+    if (width <= 0 || height <= 0) return false;
     const PictureSize size = picture_size(pc);
-    return pc.tap(static_cast<uint16_t>(static_cast<int64_t>(x) * size.width / width),
-                  static_cast<uint16_t>(static_cast<int64_t>(y) * size.height / height));
+    const double px = x * size.width / width, py = y * size.height / height;
+    if (!(px >= 0 && py >= 0 && px < size.width && py < size.height)) return false;
+    return pc.tap(static_cast<uint16_t>(px), static_cast<uint16_t>(py));
 }
 
 void screen_signature(const platform::Pc& pc, uint64_t frame, std::vector<uint8_t>& out) {

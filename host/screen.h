@@ -69,7 +69,7 @@ PictureSize picture_size(const platform::Pc& pc);
 // A tap at (x, y) of the monitor's 4:3 picture shown width x height pixels large (the headless
 // script's 640x480, the picture's place in a window): taps the program's target under it, in
 // the pixels of the mode on display. False when the point is on no target or off the picture.
-bool tap_picture(platform::Pc& pc, int x, int y, int width, int height);
+bool tap_picture(platform::Pc& pc, double x, double y, double width, double height);
 
 // Where the picture goes in an output of width x height pixels: every mode fills a 4:3 area, as
 // on the PC's monitor, centred. whole: at the largest whole multiple of 640x480 that fits, and

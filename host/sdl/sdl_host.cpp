@@ -70,12 +70,14 @@ public:
           sound_(settings.sound),
           audio_frames_(std::clamp(settings.audio_frames, MIN_AUDIO_FRAMES, MAX_AUDIO_FRAMES)),
           volume_(settings.volume),
+          scaling_(settings.whole_multiples ? Scaling::whole : Scaling::fill),
           screenshots_(settings.screenshots),
           recordings_(settings.recordings) {
         show_title();
     }
 
     ~SdlHost() override {
+        for (SDL_GameController* pad : pads_) SDL_GameControllerClose(pad);
         close_audio();
         if (texture_) SDL_DestroyTexture(texture_);
         SDL_DestroyRenderer(renderer_);
@@ -199,8 +201,12 @@ private:
                 case SDL_MOUSEBUTTONDOWN:
                 case SDL_MOUSEBUTTONUP: {
                     if (!captured_) {
-                        // the first click takes the mouse; it is not a click
-                        if (e.type == SDL_MOUSEBUTTONDOWN) capture(true);
+                        // A click on something the program offers (a menu item, a button) is
+                        // a tap on it; elsewhere the first click takes the mouse, and is no
+                        // click.
+                        if (e.type == SDL_MOUSEBUTTONDOWN && !(e.button.button == SDL_BUTTON_LEFT &&
+                                                               tap(pc, e.button.x, e.button.y)))
+                            capture(true);
                         break;
                     }
                     const int b = e.button.button == SDL_BUTTON_LEFT    ? 0
@@ -210,6 +216,24 @@ private:
                     break;
                 }
                 case SDL_WINDOWEVENT: frontend_.repaint(); break;
+                case SDL_CONTROLLERDEVICEADDED:
+                    if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which))
+                        pads_.push_back(pad);
+                    break;
+                case SDL_CONTROLLERDEVICEREMOVED:
+                    std::erase_if(pads_, [&](SDL_GameController* pad) {
+                        if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad)) !=
+                            e.cdevice.which)
+                            return false;
+                        SDL_GameControllerClose(pad);
+                        return true;
+                    });
+                    break;
+                case SDL_CONTROLLERBUTTONDOWN:
+                case SDL_CONTROLLERBUTTONUP:
+                    pad_button(pc, e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN);
+                    break;
+                case SDL_CONTROLLERAXISMOTION: pad_axis(pc, e.caxis.axis, e.caxis.value); break;
                 case SDL_AUDIODEVICEREMOVED:
                     if (audio_ != 0 && e.adevice.which == audio_ && !e.adevice.iscapture) {
                         std::cerr << name_ << ": the audio device is gone; running silent\n";
@@ -219,6 +243,52 @@ private:
                 default: break;
             }
         }
+    }
+
+    // A click of the mouse that is not captured, at a point of the window: a tap on the
+    // picture, which fills its place in the renderer's output (its pixels may be finer than the
+    // window's points).
+    bool tap(platform::Pc& pc, int x, int y) {
+        int w = 0, h = 0, out_w = 0, out_h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+        if (w <= 0 || h <= 0) return false;
+        const Placement place = place_picture(out_w, out_h, scaling_);
+        return frontend_.input.tap(pc, x * double(out_w) / w - place.x,
+                                   y * double(out_h) / h - place.y, place.width, place.height);
+    }
+
+    void pad_button(platform::Pc& pc, uint8_t button, bool down) {
+        static constexpr std::pair<SDL_GameControllerButton, PadButton> BUTTONS[] = {
+            {SDL_CONTROLLER_BUTTON_DPAD_UP, PadButton::up},
+            {SDL_CONTROLLER_BUTTON_DPAD_DOWN, PadButton::down},
+            {SDL_CONTROLLER_BUTTON_DPAD_LEFT, PadButton::left},
+            {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, PadButton::right},
+            {SDL_CONTROLLER_BUTTON_A, PadButton::a},
+            {SDL_CONTROLLER_BUTTON_B, PadButton::b},
+            {SDL_CONTROLLER_BUTTON_START, PadButton::start},
+            {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, PadButton::shoulder_left},
+            {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, PadButton::shoulder_right},
+        };
+        for (const auto& [sdl, ours] : BUTTONS)
+            if (button == sdl) {
+                // The desktop has no text entry of its own to open: A asks for nothing here.
+                frontend_.input.pad(pc, ours, down);
+                return;
+            }
+    }
+
+    // The left stick as a d-pad: past half way along an axis is that direction held.
+    void pad_axis(platform::Pc& pc, uint8_t axis, int16_t value) {
+        if (axis != SDL_CONTROLLER_AXIS_LEFTX && axis != SDL_CONTROLLER_AXIS_LEFTY) return;
+        const int a = axis == SDL_CONTROLLER_AXIS_LEFTX ? 0 : 1;
+        const int side = value > 16384 ? 1 : value < -16384 ? -1 : 0;
+        if (side == stick_[a]) return;
+        const PadButton negative = a == 0 ? PadButton::left : PadButton::up;
+        const PadButton positive = a == 0 ? PadButton::right : PadButton::down;
+        if (stick_[a]) frontend_.input.pad(pc, stick_[a] < 0 ? negative : positive, false);
+        stick_[a] = side;
+        if (side) frontend_.input.pad(pc, side < 0 ? negative : positive, true);
     }
 
     void mouse_move(platform::Pc& pc, int dx, int dy) {
@@ -345,7 +415,7 @@ private:
         SDL_UpdateTexture(texture_, nullptr, rgb_.data(), image.width * 3);
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(renderer_, &w, &h);
-        const Placement place = place_picture(w, h);
+        const Placement place = place_picture(w, h, scaling_);
         const SDL_Rect dst{place.x, place.y, place.width, place.height};
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
@@ -370,6 +440,9 @@ private:
     std::atomic<int> volume_;  // read by the audio thread
     std::atomic<bool> muted_ = false;
     Recorder recorder_;  // Ctrl+F6
+    Scaling scaling_;
+    std::vector<SDL_GameController*> pads_;  // the game controllers plugged in
+    int stick_[2] = {0, 0};                  // the left stick's side along x and y: -1, 0, 1
     Frontend frontend_{*this, WINDOW_KEYS};
     LayoutKeys layout_;
     std::filesystem::path screenshots_, recordings_;  // empty: the current folder
@@ -391,10 +464,11 @@ std::unique_ptr<platform::Host> make_sdl_host(const std::string& program_name, s
     int init;
     {
         QuietStderr quiet;
-        init = SDL_Init(SDL_INIT_VIDEO | (sound ? SDL_INIT_AUDIO : 0) | SDL_INIT_EVENTS);
+        init = SDL_Init(SDL_INIT_VIDEO | (sound ? SDL_INIT_AUDIO : 0) | SDL_INIT_EVENTS |
+                        SDL_INIT_GAMECONTROLLER);
     }
     if (init != 0) {
-        // Try again without sound: no audio system must not keep the window from opening.
+        // Try again without sound or game controllers: neither must keep the window from opening.
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             error = SDL_GetError();
             return nullptr;

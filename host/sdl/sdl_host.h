@@ -22,6 +22,7 @@ struct WindowSettings {
     int volume = 100;  // 0..100 percent of the card's output sent to the audio device
     int audio_frames = DEFAULT_AUDIO_FRAMES;  // the audio device's buffer, MIN_ to MAX_AUDIO_FRAMES
     std::filesystem::path screenshots{}, recordings{};  // their folders; empty: the current one
+    bool whole_multiples = false;  // the picture only at whole multiples of 640x480, not filling
 };
 
 // Loads SDL, the first time a window is asked for; false when it cannot, saying why in error.

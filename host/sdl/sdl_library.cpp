@@ -94,3 +94,8 @@ FORWARD(SDL_AudioDeviceID, SDL_OpenAudioDevice,
         (device, capture, want, have, changes))
 FORWARD(void, SDL_PauseAudioDevice, (SDL_AudioDeviceID device, int pause), (device, pause))
 FORWARD(void, SDL_CloseAudioDevice, (SDL_AudioDeviceID device), (device))
+FORWARD(SDL_GameController*, SDL_GameControllerOpen, (int joystick_index), (joystick_index))
+FORWARD(void, SDL_GameControllerClose, (SDL_GameController * controller), (controller))
+FORWARD(SDL_Joystick*, SDL_GameControllerGetJoystick, (SDL_GameController * controller),
+        (controller))
+FORWARD(SDL_JoystickID, SDL_JoystickInstanceID, (SDL_Joystick * joystick), (joystick))
