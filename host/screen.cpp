@@ -251,12 +251,27 @@ PictureSize picture_size(const platform::Pc& pc) {
     return {640, 400};
 }
 
-bool tap_picture(platform::Pc& pc, double x, double y, double width, double height) {
-    if (width <= 0 || height <= 0) return false;
+std::optional<ModePoint> point_in_mode(const platform::Pc& pc, double x, double y, double width,
+                                       double height) {
+    if (width <= 0 || height <= 0) return std::nullopt;
     const PictureSize size = picture_size(pc);
     const double px = x * size.width / width, py = y * size.height / height;
-    if (!(px >= 0 && py >= 0 && px < size.width && py < size.height)) return false;
-    return pc.tap(static_cast<uint16_t>(px), static_cast<uint16_t>(py));
+    if (!(px >= 0 && py >= 0 && px < size.width && py < size.height)) return std::nullopt;
+    return ModePoint{static_cast<uint16_t>(px), static_cast<uint16_t>(py)};
+}
+
+const platform::Target* target_at(const platform::Pc& pc, double x, double y, double width,
+                                  double height) {
+    const std::optional<ModePoint> p = point_in_mode(pc, x, y, width, height);
+    if (!p) return nullptr;
+    for (const platform::Target& t : pc.targets())
+        if (t.contains(p->x, p->y)) return &t;
+    return nullptr;
+}
+
+bool tap_picture(platform::Pc& pc, double x, double y, double width, double height) {
+    const std::optional<ModePoint> p = point_in_mode(pc, x, y, width, height);
+    return p && pc.tap(p->x, p->y);
 }
 
 void screen_signature(const platform::Pc& pc, uint64_t frame, std::vector<uint8_t>& out) {

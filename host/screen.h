@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,9 +67,17 @@ struct PictureSize {
 };
 PictureSize picture_size(const platform::Pc& pc);
 
-// A tap at (x, y) of the monitor's 4:3 picture shown width x height pixels large (the headless
-// script's 640x480, the picture's place in a window): taps the program's target under it, in
-// the pixels of the mode on display. False when the point is on no target or off the picture.
+// The point (x, y) of the monitor's 4:3 picture shown width x height pixels large (the headless
+// script's 640x480, the picture's place in a window) in the pixels of the mode on display, as
+// the program's targets are; nullopt off the picture.
+struct ModePoint {
+    uint16_t x, y;
+};
+std::optional<ModePoint> point_in_mode(const platform::Pc& pc, double x, double y, double width,
+                                       double height);
+// The program's target under that point, if any; and a tap there (false when it hits none).
+const platform::Target* target_at(const platform::Pc& pc, double x, double y, double width,
+                                  double height);
 bool tap_picture(platform::Pc& pc, double x, double y, double width, double height);
 
 // Where the picture goes in an output of width x height pixels: every mode fills a 4:3 area, as

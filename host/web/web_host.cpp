@@ -24,6 +24,8 @@ EM_JS(void, page_reading, (int article, int page), { Module.page.reading(article
 EM_JS(void, page_targets,
       (const int32_t* targets, int count, int width, int height, const char* text),
       { Module.page.targets(HEAP32, targets >> 2, count, width, height, UTF8ToString(text)); });
+EM_JS(void, page_screen, (int kind), { Module.page.screen(kind); });
+EM_JS(void, page_text_entry, (), { Module.page.textEntry(); });
 
 namespace host {
 
@@ -37,7 +39,16 @@ enum InputKind : int32_t {
     BUTTON = 3,  // button 0 left / 1 right, 1 down / 0 up
     SHOT = 4,    // the screenshot key or button
     TAP = 5,     // x, y in the pixels of the mode on display: a target activated on the page
+    SWIPE = 6,   // 1 toward the left, 0 toward the right
+    PAD = 7,     // a gamepad's button (PadButton), 1 down / 0 up
+    CHAR = 8,    // a character typed into the page's text field, as the keys that type it
+    POINT = 9,  // x, y in sixteenths of a pixel of the 640x480 picture: a touch or uncaptured click
 };
+
+// The picture in the units of a point.
+constexpr double TAP_WIDTH = 640 * 16, TAP_HEIGHT = 480 * 16;
+
+WebHost* the_host = nullptr;  // for the page's questions
 
 // The canvas's bytes: red, green, blue and an opaque alpha of each pixel's colour.
 void to_rgba(const Image& image, std::vector<uint8_t>& out) {
@@ -55,7 +66,11 @@ WebHost::WebHost(std::optional<std::vector<ScriptCommand>> script) {
     if (script) script_.emplace(std::move(*script), &WebHost::shot);
 }
 
-void WebHost::start(platform::Pc&) { frontend_.start(); }
+void WebHost::start(platform::Pc& run) {
+    pc = &run;
+    the_host = this;
+    frontend_.start();
+}
 
 void WebHost::retrace(platform::Pc& pc) {
     // A script's input alone reaches the PC until it has run out; the page's input after that.
@@ -66,6 +81,10 @@ void WebHost::retrace(platform::Pc& pc) {
     if (scripted) script_->retrace(pc);
     frontend_.present(pc);
     tell_targets(pc);
+    if (const ScreenKind kind = screen_kind(pc); kind != screen_) {
+        screen_ = kind;
+        page_screen(static_cast<int>(kind));
+    }
     frontend_.pace(pc);
 }
 
@@ -98,12 +117,9 @@ void WebHost::tell_targets(platform::Pc& pc) {
     told_targets_ = std::move(targets);
     told_text_ = std::move(text);
     told_mode_ = mode;
-    const int width = mode == platform::VideoMode::vga13 ? 320 : 640;
-    const int height = mode == platform::VideoMode::vesa101 ? 480
-                       : mode == platform::VideoMode::vga13 ? 200
-                                                            : 400;
-    page_targets(told_targets_.data(), static_cast<int>(told_targets_.size() / 6), width, height,
-                 told_text_.c_str());
+    const PictureSize size = picture_size(pc);
+    page_targets(told_targets_.data(), static_cast<int>(told_targets_.size() / 6), size.width,
+                 size.height, told_text_.c_str());
 }
 
 void WebHost::shot(platform::Pc& pc, const std::string& name) {
@@ -133,6 +149,17 @@ void WebHost::poll(platform::Pc& pc) {
                 case BUTTON: input.button(pc, e[1] & 1, e[2] != 0); break;
                 case SHOT: shot(pc, "korvane"); break;
                 case TAP: pc.tap(static_cast<uint16_t>(e[1]), static_cast<uint16_t>(e[2])); break;
+                case POINT: input.tap(pc, e[1], e[2], TAP_WIDTH, TAP_HEIGHT); break;
+                case SWIPE: input.swipe(pc, e[1] != 0); break;
+                case PAD:
+                    if (e[1] >= 0 && e[1] < PAD_BUTTONS &&
+                        input.pad(pc, static_cast<PadButton>(e[1]), e[2] != 0))
+                        page_text_entry();
+                    break;
+                case CHAR:
+                    if (e[1] > 0 && e[1] < 128)
+                        input.character(pc, static_cast<char>(e[1]), e[2] != 0);
+                    break;
                 default: break;
             }
         }
@@ -169,8 +196,14 @@ void WebHost::sleep(Nanoseconds time) {
 
 // The page asks how wide the picture is in its space of width x height device pixels (the
 // height is three quarters of it), as the window host places it.
-extern "C" EMSCRIPTEN_KEEPALIVE int web_picture_width(int width, int height) {
-    return place_picture(width, height).width;
+extern "C" EMSCRIPTEN_KEEPALIVE int web_picture_width(int width, int height, int whole) {
+    return place_picture(width, height, whole ? Scaling::whole : Scaling::fill).width;
+}
+
+// The page asks whether a click of the mouse not captured at (x, y), in the tap's units, is on a
+// target of the program's (then it is a tap; elsewhere it captures the mouse).
+extern "C" EMSCRIPTEN_KEEPALIVE int web_target_at(int x, int y) {
+    return the_host && the_host->pc && target_at(*the_host->pc, x, y, TAP_WIDTH, TAP_HEIGHT);
 }
 
 bool write_png(const std::string& path, const Image& image) {

@@ -34,6 +34,9 @@ public:
     // NAME.png of the monitor as a download.
     static void shot(platform::Pc& pc, const std::string& name);
 
+    // The PC of the run, for the page's questions between retraces.
+    platform::Pc* pc = nullptr;
+
 private:
     // Gives what the page queued since the last retrace to the front end.
     void poll(platform::Pc& pc) override;
@@ -50,6 +53,7 @@ private:
     std::vector<int32_t> told_targets_;  // what the page was last told of the targets
     std::string told_text_;
     platform::VideoMode told_mode_ = platform::VideoMode::text;
+    ScreenKind screen_ = ScreenKind::other;  // what the page was last told the screen offers
     // The page takes its own host keys, where the browser lets it act on them.
     Frontend frontend_{*this, {}};
     LayoutKeys layout_;

@@ -140,6 +140,20 @@ class Chromium:
         for kind in ('mousePressed', 'mouseReleased'):
             self.call('Input.dispatchMouseEvent', type=kind, x=x, y=y, button='left', clickCount=1)
 
+    def touch(self, x, y, to=None):
+        """A finger down at (x, y) and up again there, or after moving to `to` (a swipe)."""
+        self.call('Input.dispatchTouchEvent', type='touchStart', touchPoints=[{'x': x, 'y': y}])
+        if to:
+            for step in range(1, 6):
+                self.call('Input.dispatchTouchEvent', type='touchMove', touchPoints=[
+                    {'x': x + (to[0] - x) * step / 5, 'y': y + (to[1] - y) * step / 5}])
+        self.call('Input.dispatchTouchEvent', type='touchEnd', touchPoints=[])
+
+    def touch_element(self, element_id):
+        box = self.evaluate(f'(() => {{ const r = document.getElementById("{element_id}").getBoundingClientRect();'
+                            ' return [r.x + r.width / 2, r.y + r.height / 2]; })()')
+        self.touch(*box)
+
     def click_element(self, element_id):
         box = self.evaluate(f'(() => {{ const r = document.getElementById("{element_id}").getBoundingClientRect();'
                             ' return [r.x + r.width / 2, r.y + r.height / 2]; })()')

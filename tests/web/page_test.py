@@ -38,6 +38,12 @@ SCRIPT = ('frames 10\nshot intro\nkey space\nframes 130\n' + 3 * MOVE_DOWN + 'sh
           'type myvote\nkey enter\ntype Handle\nkey enter\ntype Crew\nkey enter\nframes 130\n' +
           8 * MOVE_UP + CLICK + 'frames 240\nshot reader\n')
 SHOTS = ['intro', 'menu', 'reader', 'vote']
+# The vote a touch screen types: the headless host's keys for the same vote (a tap on the
+# intro, on the vote item and on a cell of the sixth box, the text, then the sender's fields).
+TOUCH_VOTE = 'Mod Maestro'
+TOUCH_SCRIPT = ('frames 10\ntap 320 240\nframes 130\ntap 476 166\nframes 100\n'
+                f'tap 196 206\ntype {TOUCH_VOTE}\nframes 2\nkey esc\nframes 2\n'
+                'type touch\nkey enter\ntype Thumb\nkey enter\ntype Crew\nkey enter\nframes 130\n')
 LINK_FRAMES = 320  # past the link's page fading in
 
 
@@ -117,6 +123,16 @@ class PageTest(unittest.TestCase):
             f.write(f'frames {LINK_FRAMES}\nshot linked\n')
         subprocess.run([os.path.join(NATIVE, 'shell', 'magazine'), '--open', '3:2'], cwd=cls.headless,
                        env=dict(env, MAGAZINE_SCRIPT=cls.link_script),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+        # The vote of the touch screen's tour, in a folder of its own.
+        cls.touch_headless = os.path.join(work, 'touch')
+        os.mkdir(cls.touch_headless)
+        for i in range(1, 6):
+            shutil.copy(os.path.join(NATIVE, 'data', f'kor00{i}.dat'), cls.touch_headless)
+        with open(os.path.join(work, 'touch.txt'), 'w') as f:
+            f.write(TOUCH_SCRIPT)
+        subprocess.run([os.path.join(NATIVE, 'shell', 'magazine')], cwd=cls.touch_headless,
+                       env=dict(env, MAGAZINE_SCRIPT=os.path.join(work, 'touch.txt')),
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
         issue = {f'elsewhere/kor00{i}.dat': os.path.join(cls.headless, f'kor00{i}.dat') for i in range(1, 6)}
         # An issue that its builder writes anew while the page follows it: the first page of
@@ -363,6 +379,84 @@ class PageTest(unittest.TestCase):
             b.call('Network.setCacheDisabled', cacheDisabled=False)
             b.call('Network.disable')
 
+    def on_picture(self, x, y, height=480):
+        """Where the point (x, y) of the 640-pixel-wide picture (480 lines, 400 in a text mode)
+        is on the page."""
+        left, top, width, shown = self.browser.evaluate(
+            '(() => { const r = document.getElementById("screen").getBoundingClientRect();'
+            ' return [r.x, r.y, r.width, r.height]; })()')
+        return left + (x + 0.5) * width / 640, top + (y + 0.5) * shown / height
+
+    def test_on_a_phone_taps_and_a_swipe_reach_every_screen_and_the_phones_keyboard_votes(self):
+        b = self.browser
+        b.call('Emulation.setDeviceMetricsOverride', width=390, height=844, deviceScaleFactor=3,
+               mobile=True)
+        b.call('Emulation.setTouchEmulationEnabled', enabled=True, maxTouchPoints=5)
+        try:
+            b.navigate(self.site.url + 'index.html')
+            b.wait_for('window.korvane && korvane.screenKind() === "intro"')
+            # The picture as wide as the phone (4:3 of whole device pixels), the keys below it.
+            width, height, keys_top, picture_bottom = b.evaluate(
+                '(() => { const r = document.getElementById("screen").getBoundingClientRect();'
+                ' const k = document.getElementById("keys").getBoundingClientRect();'
+                ' return [r.width * 3, r.height * 3, k.top, r.bottom]; })()')
+            self.assertEqual((1168, 876), (round(width), round(height)))
+            self.assertGreaterEqual(keys_top, picture_bottom)
+            b.touch(*self.on_picture(320, 200, 400))  # the intro goes on
+            b.wait_for('korvane.screenKind() === "menu"')
+            self.frames_pass(130)
+            b.touch(*self.on_picture(164, 202))  # the second item
+            b.wait_for('location.hash === "#article=2&page=1"')
+            for page in (2, 3):  # "next": the highlight steps there and presses it
+                b.touch(*self.on_picture(245 + 75, 450))
+                b.wait_for(f'location.hash === "#article=2&page={page}"')
+            # A swipe toward the right turns back.
+            x, y = self.on_picture(100, 200)
+            b.touch(x, y, (x + 200, y + 10))
+            b.wait_for('location.hash === "#article=2&page=2"')
+            b.touch(*self.on_picture(426 + 75, 450))  # leave
+            b.wait_for('location.hash === "" && korvane.screenKind() === "menu"')
+            b.touch(*self.on_picture(476, 166))  # the vote item
+            b.wait_for('korvane.screenKind() === "form"')
+            self.assertTrue(b.evaluate('getComputedStyle(document.getElementById("typing")).display !== "none"'))
+            b.touch(*self.on_picture(8 * 24 + 4, 8 * 21 + 4, 400))  # a cell of the sixth box
+            b.touch_element('typing')
+            b.call('Input.insertText', text=TOUCH_VOTE)
+            self.frames_pass(20)
+            b.touch_element('keys-escape')
+            b.wait_for('korvane.screenKind() === "other"')
+            for field in ('touch', 'Thumb', 'Crew'):
+                b.touch_element('typing')
+                b.call('Input.insertText', text=field)
+                self.frames_pass(20)
+                b.touch_element('keys-enter')
+                self.frames_pass(10)
+            (name, guid), = b.downloads(1, timeout=30)
+        finally:
+            b.call('Emulation.setTouchEmulationEnabled', enabled=False)
+            b.call('Emulation.setDeviceMetricsOverride', width=800, height=600, deviceScaleFactor=1,
+                   mobile=False)
+        votes = [v for v in os.listdir(self.touch_headless) if v.lower().endswith('.vts')]
+        self.assertEqual([name], votes)
+        with open(self.downloaded(guid), 'rb') as f, open(os.path.join(self.touch_headless, name), 'rb') as g:
+            self.assertEqual(f.read(), g.read())
+
+    def test_a_wide_window_shows_the_picture_larger_with_square_pixels(self):
+        b = self.browser
+        b.call('Emulation.setDeviceMetricsOverride', width=1366, height=657, deviceScaleFactor=1,
+               mobile=False)
+        try:
+            b.navigate(self.site.url + 'index.html')
+            b.wait_for('window.korvane && korvane.screenKind() === "intro"')
+            width, height = b.evaluate('(() => { const r = document.getElementById("screen")'
+                                       '.getBoundingClientRect(); return [r.width, r.height]; })()')
+            self.assertGreater(width, 640)
+            self.assertEqual(width * 3, height * 4)
+            self.assertEqual(0, width % 4)
+        finally:
+            b.call('Emulation.setDeviceMetricsOverride', width=800, height=600, deviceScaleFactor=1,
+                   mobile=False)
+
     def frames_pass(self, count):
         """Waits until the PC has shown `count` more frames (a loaded machine shows them slower)."""
         until = self.browser.evaluate('korvane.frame()') + count
@@ -377,7 +471,8 @@ class PageTest(unittest.TestCase):
     def start_to_menu(self):
         """The page without a script, at its menu; returns when the intro came on the canvas."""
         b = self.browser
-        b.navigate(self.site.url + 'index.html')
+        # At whole multiples of 640x480, as the headless host's pictures are compared there.
+        b.navigate(self.site.url + 'index.html?scaling=whole')
         intro_ms = b.wait_for('window.korvane && korvane.firstPictureMs()')
         # Each file once; the program's download began before the issue's had ended.
         fetched = b.evaluate("performance.getEntriesByType('resource')"

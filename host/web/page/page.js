@@ -5,6 +5,8 @@
 (() => {
   const params = new URLSearchParams(location.search);
   const plainScreen = params.get('scale') === '1';
+  // The picture as large as the page lets it, or (scaling=whole) at whole multiples of 640x480.
+  const wholeMultiples = params.get('scaling') === 'whole';
   const ISSUE_FILES = ['kor001.dat', 'kor002.dat', 'kor003.dat', 'kor004.dat', 'kor005.dat'];
   const RATE = 48000;
   const LATENCY_FRAMES = 0.02 * RATE;  // sound queued ahead of the audio clock
@@ -18,7 +20,7 @@
   };
 
   // ---- input: three numbers an event, as the host reads them ----
-  const KEY = 1, MOTION = 2, BUTTON = 3, SHOT = 4;
+  const KEY = 1, MOTION = 2, BUTTON = 3, SHOT = 4, SWIPE = 6, PAD = 7, CHAR = 8, POINT = 9;
   const queue = [];
 
   // KeyboardEvent.code (where the key sits) to the PC's set-1 make code; 0x100 marks the keys
@@ -73,6 +75,7 @@
     // Enter or the space bar on a target's button is its click, not the PC's key.
     if (e.target instanceof HTMLButtonElement && targetList.contains(e.target) &&
         (e.code === 'Enter' || e.code === 'Space' || e.code === 'NumpadEnter')) return;
+    if (e.target === typing && typesCharacter(e)) return;
     if (down) startSound();
     if (down && e.code === 'Escape') lastEscape = performance.now();
     if (down && taken.has(e.code)) return e.preventDefault();
@@ -81,7 +84,8 @@
       return e.preventDefault();
     }
     if (!down && taken.delete(e.code)) return e.preventDefault();
-    const code = SET1[e.code];
+    // A phone's keyboard names its keys only by what they do (Enter, Backspace).
+    const code = e.code ? SET1[e.code] : SET1[e.key];
     if (code === undefined) {
       if (down) queue.push(KEY, 0, 1);  // no key of the PC's, but a key: it leaves the end screen
       return;
@@ -109,14 +113,43 @@
   // picture's scale, two a pixel down as the mouse driver has it.
   let fracX = 0, fracY = 0;
   const captured = () => document.pointerLockElement === canvas;
-  canvas.addEventListener('mousedown', (e) => {
+  // Where a pointer is on the picture, in the host's units: sixteenths of a pixel of 640x480.
+  function onPicture(e) {
+    const r = canvas.getBoundingClientRect();
+    return [Math.floor(((e.clientX - r.left) * 640 * 16) / r.width),
+            Math.floor(((e.clientY - r.top) * 480 * 16) / r.height)];
+  }
+  // A click of the mouse that is not captured, on something the program offers, is a tap on it;
+  // elsewhere it captures the mouse (and is no click). A touch is a tap, or a swipe.
+  canvas.addEventListener('pointerdown', (e) => {
     startSound();
+    if (e.pointerType !== 'mouse') {
+      e.preventDefault();
+      touchMode(true);
+      touchStart = {id: e.pointerId, x: e.clientX, y: e.clientY, at: onPicture(e)};
+      return;
+    }
     if (!captured()) {
-      canvas.requestPointerLock();
+      const [x, y] = onPicture(e);
+      if (e.button === 0 && window.Module && Module.calledRun && Module._web_target_at(x, y))
+        queue.push(POINT, x, y);
+      else canvas.requestPointerLock();
       return;
     }
     if (e.button === 0 || e.button === 2) queue.push(BUTTON, e.button === 0 ? 0 : 1, 1);
   });
+  // A touch that moves less than this is a tap; one that moves across more than this, and
+  // more across than up or down, is a swipe.
+  const TAP_SLOP = 12, SWIPE_LENGTH = 40;
+  let touchStart = null;
+  canvas.addEventListener('pointerup', (e) => {
+    if (e.pointerType === 'mouse' || !touchStart || touchStart.id !== e.pointerId) return;
+    const dx = e.clientX - touchStart.x, dy = e.clientY - touchStart.y;
+    if (Math.hypot(dx, dy) < TAP_SLOP) queue.push(POINT, ...touchStart.at);
+    else if (Math.abs(dx) > SWIPE_LENGTH && Math.abs(dx) > 1.5 * Math.abs(dy)) queue.push(SWIPE, dx < 0 ? 1 : 0, 0);
+    touchStart = null;
+  });
+  canvas.addEventListener('pointercancel', () => { touchStart = null; });
   window.addEventListener('mouseup', (e) => {
     if (captured() && (e.button === 0 || e.button === 2)) queue.push(BUTTON, e.button === 0 ? 0 : 1, 0);
   });
@@ -159,7 +192,8 @@
     if (!window.Module || !Module.calledRun) return;  // again once the program runs
     const box = document.getElementById('monitor').getBoundingClientRect();
     const dpr = window.devicePixelRatio || 1;
-    const width = Module._web_picture_width(Math.floor(box.width * dpr), Math.floor(box.height * dpr));
+    const width = Module._web_picture_width(Math.floor(box.width * dpr), Math.floor(box.height * dpr),
+                                            wholeMultiples ? 1 : 0);
     canvas.style.width = width / dpr + 'px';
     canvas.style.height = (width * 3) / 4 / dpr + 'px';
   }
@@ -181,6 +215,80 @@
 
   document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
   document.getElementById('screenshot').addEventListener('click', () => queue.push(SHOT, 0, 0));
+
+  // ---- touch: the keys that have no target on the screen, and a text field for the phone's
+  // own keyboard, whose characters reach the program as the keys that type them ----
+  const keysPanel = document.getElementById('keys');
+  const typing = document.getElementById('typing');
+  function touchMode(on) {
+    if (plainScreen || document.body.classList.contains('touch') === on) return;
+    document.body.classList.toggle('touch', on);
+    keysPanel.hidden = !on;
+    layout();
+  }
+  for (const key of keysPanel.querySelectorAll('button[data-key]')) {
+    const code = SET1[key.dataset.key];
+    let down = false;
+    const up = () => {
+      if (down) queue.push(KEY, code, 0);
+      down = false;
+    };
+    // The key goes down as the finger does; the focus stays where it is (the text field keeps
+    // the phone's keyboard up).
+    key.addEventListener('pointerdown', (e) => {
+      e.preventDefault();
+      startSound();
+      if (!down) queue.push(KEY, code, 1);
+      down = true;
+    });
+    key.addEventListener('pointerup', up);
+    key.addEventListener('pointerleave', up);
+    key.addEventListener('pointercancel', up);
+  }
+  // In the text field a key that types a character types it through the field's input; the
+  // others (Enter, Backspace, the arrows, Esc, ...) are the PC's keys.
+  const FIELD_KEYS = new Set(['Enter', 'NumpadEnter', 'Backspace', 'Escape', 'Tab', 'ArrowLeft',
+                              'ArrowRight', 'ArrowUp', 'ArrowDown', 'PageUp', 'PageDown', 'Home', 'End']);
+  const typesCharacter = (e) => !FIELD_KEYS.has(e.code) && !FIELD_KEYS.has(e.key);
+  typing.addEventListener('input', () => {
+    for (const ch of typing.value) {
+      const code = ch.codePointAt(0);
+      if (code > 0 && code < 128) queue.push(CHAR, code, 1, CHAR, code, 0);
+    }
+    typing.value = '';
+  });
+  const KINDS = ['other', 'intro', 'menu', 'reader', 'form'];
+  function screen(kind) {
+    document.body.dataset.screen = KINDS[kind] || 'other';
+  }
+  function textEntry() {
+    touchMode(true);
+    typing.focus();
+  }
+
+  // ---- gamepads: the browser's standard gamepad, read at each of the PC's frames ----
+  // Button numbers of the standard gamepad for the host's up, down, left, right, A, B, Start,
+  // left and right shoulder.
+  const PAD_BUTTONS = [12, 13, 14, 15, 0, 1, 9, 4, 5];
+  const padHeld = new Map();  // gamepad index: what was down at the last look
+  function readGamepads() {
+    if (!navigator.getGamepads) return;
+    for (const pad of navigator.getGamepads()) {
+      if (!pad || pad.mapping !== 'standard') continue;
+      const before = padHeld.get(pad.index) || [];
+      const x = pad.axes[0] || 0, y = pad.axes[1] || 0;  // the left stick past half way is the d-pad
+      const stick = [y < -0.5, y > 0.5, x < -0.5, x > 0.5];
+      const now = PAD_BUTTONS.map((b, i) => (pad.buttons[b] && pad.buttons[b].pressed) || (i < 4 && stick[i]));
+      now.forEach((down, i) => {
+        if (down !== !!before[i]) queue.push(PAD, i, down ? 1 : 0);
+      });
+      padHeld.set(pad.index, now);
+    }
+  }
+  window.addEventListener('gamepaddisconnected', (e) => {
+    (padHeld.get(e.gamepad.index) || []).forEach((down, i) => { if (down) queue.push(PAD, i, 0); });
+    padHeld.delete(e.gamepad.index);
+  });
 
   // ---- sound: Web Audio at 48 kHz, started at the first key or click ----
   let audio = null, output = null, produced = 0, peakLevel = 0;
@@ -443,6 +551,7 @@
   const page = {
     targets: showTargets,
     takeInput(heap32, index, max, frame) {
+      if (frame !== pcFrame) readGamepads();
       pcFrame = frame;
       const n = Math.min(max, queue.length / 3);
       for (let i = 0; i < 3 * n; ++i) heap32[index + i] = queue[i];
@@ -496,6 +605,9 @@
     },
     // The page the reader shows (article 0: the reader was left).
     reading,
+    // What the screen offers (host/frontend.h's ScreenKind), and A of a gamepad in a text screen.
+    screen,
+    textEntry,
   };
 
   // For tests and demos: what the page measured.
@@ -508,6 +620,7 @@
     volume: () => (muted ? 0 : volume),
     ended: () => ended,
     screenSize: () => canvas.width + 'x' + canvas.height,
+    screenKind: () => document.body.dataset.screen || 'other',
     frame: () => pcFrame,  // the PC's frames so far
     // From a sample's making to the loudspeaker: the queue ahead of the clock and the output's own.
     soundLatencyMs: () => soundRuns() ?
@@ -608,6 +721,7 @@
   function start() {
     if (location.protocol === 'file:') return notServed();
     document.body.classList.toggle('plain', plainScreen);
+    touchMode(!plainScreen && matchMedia('(pointer: coarse)').matches);
     layout();
     showState();
     offerLastPage();
