@@ -633,6 +633,9 @@ class PageTest(unittest.TestCase):
         self.frames_pass(80)
         type_german('Zebra Yak')
         self.press('Escape', 'Escape', 27)
+        # The Esc that the browser kept to end the capture reaches the form a moment later
+        # (the page sends it): the file name is typed once the sender entry is up.
+        b.wait_for('korvane.screenKind() === "other"')
         for answer in ('zyx', 'handle', 'crew'):
             type_german(answer)
             self.press('Enter', 'Enter', 13)
