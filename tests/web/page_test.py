@@ -637,6 +637,7 @@ class PageTest(unittest.TestCase):
         # (the page sends it): the file name is typed once the sender entry is up.
         b.wait_for('korvane.screenKind() === "other"')
         for answer in ('zyx', 'handle', 'crew'):
+            self.frames_pass(10)  # the question is up and reads the keys
             type_german(answer)
             self.press('Enter', 'Enter', 13)
         (name, guid), = b.downloads(1, timeout=20)
