@@ -2,6 +2,7 @@
 // folder made (nor any half of one).
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -113,6 +114,22 @@ TEST(ExportFolder, AWriteCutShortNamesTheFileAndLeavesNothing) {
     EXPECT_EQ("issue_export: cannot write " +
                   (work.path() / "edition/html/songs/f1.flac").string() + ": File too large\n",
               r.err);
+    EXPECT_TRUE(fs::is_empty(work.path()));
+}
+
+TEST(ExportFolder, AStopSignalEndsTheExportAndLeavesNothing) {
+    // SIGTERM half a second in, while the pages or the songs are written.
+    test_support::TempDir work;
+    const std::string cmd =
+        "cd '" + work.path().string() + "' && (MAGAZINE_ISSUE='" + KORVANE_DATA_DIR + "' '" +
+        KORVANE_BUILD_DIR + "/tools/issue_export' --out edition 2>../err-" +
+        work.path().filename().string() + " & sleep 0.5; kill -TERM $!; wait $!)";
+    const int status = std::system(cmd.c_str());
+    const fs::path err = work.path().parent_path() / ("err-" + work.path().filename().string());
+    const std::string said = export_test::slurp(err);
+    fs::remove(err);
+    EXPECT_EQ(128 + SIGTERM, WEXITSTATUS(status)) << said;
+    EXPECT_EQ("issue_export: stopped by signal 15; nothing written is left\n", said);
     EXPECT_TRUE(fs::is_empty(work.path()));
 }
 

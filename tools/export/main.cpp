@@ -13,6 +13,7 @@
 #include <string>
 
 #include "host/new_file.h"
+#include "host/stop_signals.h"
 #include "tools/export/edition.h"
 #include "tools/export/issue_files.h"
 #include "tools/export/output_folder.h"
@@ -109,6 +110,7 @@ int verify(const fs::path& dir) {
 int main(int argc, char** argv) {
     if (korvane::print_version("issue_export", argc, argv)) return 0;
     host::let_writes_fail();
+    host::catch_stop_signals();
     static const option LONG_OPTIONS[] = {{"out", required_argument, nullptr, 'o'},
                                           {"verify", required_argument, nullptr, 'v'},
                                           {"help", no_argument, nullptr, 'h'},
@@ -137,6 +139,10 @@ int main(int argc, char** argv) {
     }
     try {
         return out.empty() ? verify(check) : export_to(out);
+    } catch (const issue_export::Stopped& s) {
+        std::fprintf(stderr, "issue_export: stopped by signal %d; nothing written is left\n",
+                     s.signal);
+        return 128 + s.signal;
     } catch (const ExportError& e) {
         std::fprintf(stderr, "issue_export: %s\n", e.what());
         return 1;

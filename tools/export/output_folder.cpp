@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "host/new_file.h"
+#include "host/stop_signals.h"
 #include "tools/export/issue_files.h"
 
 namespace issue_export {
@@ -47,7 +48,14 @@ fs::path OutputFolder::place_for(const std::string& name) {
     return path;
 }
 
-void OutputFolder::add(const std::string& name) { names_.push_back(name); }
+void stop_on_signal() {
+    if (const int signal = host::stop_signal()) throw Stopped{signal};
+}
+
+void OutputFolder::add(const std::string& name) {
+    names_.push_back(name);
+    stop_on_signal();
+}
 
 void OutputFolder::write(const std::string& name, std::string_view bytes) {
     host::OutputFile file(place_for(name));

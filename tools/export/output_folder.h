@@ -12,6 +12,13 @@
 
 namespace issue_export {
 
+// A stop signal (host/stop_signals.h) arrived: the export ends, and what it wrote goes.
+struct Stopped {
+    int signal;
+};
+// Throws Stopped when a stop signal has arrived.
+void stop_on_signal();
+
 class OutputFolder {
 public:
     // target must not exist, or be an empty folder. Throws ExportError.
@@ -24,7 +31,8 @@ public:
     // name is a path relative to the folder ("html/index.html"); its folders are made.
     void write(const std::string& name, std::string_view bytes);
     void write_png(const std::string& name, const host::Image& image);
-    // Where a writer of its own (an audio encoder) writes name; add(name) once it has.
+    // Where a writer of its own (an audio encoder) writes name; add(name) once it has. Every
+    // file written ends the export when a stop signal has arrived (stop_on_signal).
     std::filesystem::path place_for(const std::string& name);
     void add(const std::string& name);
 

@@ -8,6 +8,7 @@
 #include "music/song_file.h"
 #include "platform/gf1.h"
 #include "tools/export/issue_files.h"
+#include "tools/export/output_folder.h"
 #include "tools/export/sha256.h"
 
 namespace issue_export {
@@ -82,6 +83,7 @@ SongRender render_song(const std::filesystem::path& start,
         }
         out(pending.data(), pending.size() / 2);
         pending.clear();
+        stop_on_signal();  // a second of sound at a time
     };
     const size_t limit = static_cast<size_t>(LONGEST_SONG_SECONDS * platform::AUDIO_RATE);
     int16_t chunk[2 * music::SongEnd::STEP_FRAMES];
