@@ -108,11 +108,15 @@ void WebHost::reading(platform::Pc&, std::optional<platform::PageLink> page) {
 // (the labels and contents of its boxes). Told when any of it changes.
 void WebHost::tell_targets(platform::Pc& pc) {
     std::vector<int32_t> targets;
-    for (const platform::Target& t : pc.targets())
+    bool boxes = false;
+    for (const platform::Target& t : pc.targets()) {
         targets.insert(targets.end(),
                        {t.x0, t.y0, t.x1, t.y1, static_cast<int32_t>(t.role), t.number});
+        boxes |= t.role == platform::TargetRole::text;
+    }
     const platform::VideoMode mode = pc.video_mode();
-    std::string text = mode == platform::VideoMode::text ? text_dump(pc) : "";
+    // The rows serve the boxes alone: a text screen without any is not told again as it changes.
+    std::string text = boxes && mode == platform::VideoMode::text ? text_dump(pc) : "";
     if (targets == told_targets_ && text == told_text_ && mode == told_mode_) return;
     told_targets_ = std::move(targets);
     told_text_ = std::move(text);

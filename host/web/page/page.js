@@ -479,12 +479,11 @@
     const same = JSON.stringify([list, width, height]) === shownTargets;
     shownTargets = JSON.stringify([list, width, height]);
     modeSize = [width, height];
-    if (same) {  // the same targets: a box's text may have changed; the focus stays where it is
+    if (same) {  // the same targets: the box being typed into may hold new text
       list.forEach(([x0, y0, x1, y1, role, number], i) => {
-        if (role !== ROLE.TEXT) return;
-        const field = targetList.children[i].firstChild, b = box(rows, x0, y0, x1, y1, number);
-        field.setAttribute('aria-label', b.label);
-        field.textContent = b.text;
+        const field = targetList.children[i].firstChild;
+        if (role === ROLE.TEXT && field === document.activeElement)
+          field.textContent = box(rows, x0, y0, x1, y1, number).text;
       });
       return;
     }
