@@ -441,6 +441,28 @@ class PageTest(unittest.TestCase):
         with open(self.downloaded(guid), 'rb') as f, open(os.path.join(self.touch_headless, name), 'rb') as g:
             self.assertEqual(f.read(), g.read())
 
+    def test_a_gamepad_goes_on_from_the_intro_and_opens_a_menu_item(self):
+        b = self.browser
+        b.navigate(self.site.url + 'index.html')
+        b.wait_for('window.korvane && korvane.screenKind() === "intro"')
+        # A standard gamepad, as the Gamepad API gives it; the test presses its buttons.
+        b.evaluate('(() => { const pad = {index: 0, mapping: "standard", axes: [0, 0, 0, 0],'
+                   ' buttons: Array.from({length: 17}, () => ({pressed: false, value: 0}))};'
+                   ' window.testPad = pad; navigator.getGamepads = () => [pad]; })()')
+
+        def press(button):
+            b.evaluate(f'testPad.buttons[{button}].pressed = true')
+            self.frames_pass(8)
+            b.evaluate(f'testPad.buttons[{button}].pressed = false')
+            self.frames_pass(4)
+
+        press(9)  # Start: the space bar
+        b.wait_for('korvane.screenKind() === "menu"')
+        self.frames_pass(130)
+        press(13)  # down: the second item
+        press(0)  # A: the left button
+        b.wait_for('location.hash === "#article=2&page=1"')
+
     def test_a_wide_window_shows_the_picture_larger_with_square_pixels(self):
         b = self.browser
         b.call('Emulation.setDeviceMetricsOverride', width=1366, height=657, deviceScaleFactor=1,
