@@ -166,9 +166,10 @@ void publish_buttons(platform::Pc& pc) {
 // highlight goes there one button a poll, on the polls in which the mouse does not move, and the
 // poll after it is lit presses it as the left button would.
 PollResult poll(Visit& v) {
+    constexpr int NO_TAP = -1;
     platform::Pc& pc = v.pc;
     ReaderState& state = v.data.state;
-    std::optional<uint16_t> tapped;
+    int tapped = NO_TAP;
     for (;;) {
         pc.wait_retrace();
         if (pc.following() != platform::Pc::Follow::off) take_in_new_files(v);
@@ -181,10 +182,10 @@ PollResult poll(Visit& v) {
         } else if (state.saved_mouse_x < mouse.x) {
             state.saved_mouse_x = mouse.x;
             move_highlight(v, state.selected_button + 1);
-        } else if (tapped && *tapped != state.selected_button) {
-            move_highlight(v, state.selected_button + (*tapped > state.selected_button ? 1 : -1));
-        } else if (tapped || mouse.buttons == 1) {
-            tapped.reset();
+        } else if (tapped != NO_TAP && tapped != state.selected_button) {
+            move_highlight(v, state.selected_button + (tapped > state.selected_button ? 1 : -1));
+        } else if (tapped != NO_TAP || mouse.buttons == 1) {
+            tapped = NO_TAP;
             switch (state.selected_button) {
                 case BUTTON_PREVIOUS:
                     if (previous_page(v)) return PollResult::turned;
