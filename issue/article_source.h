@@ -54,7 +54,4 @@ std::vector<uint8_t> glyph_codes(std::string_view text, const std::string& name,
 // without one the article has the pages it fills, at most 32.
 ArticleSource parse_article(std::string_view text, const std::string& name, int page_count = 0);
 
-// True when the cell shows no ink whatever its colour (blank glyphs and picture codes).
-bool is_blank_code(uint8_t code);
-
 }  // namespace issue

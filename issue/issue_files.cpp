@@ -92,11 +92,12 @@ Planes article_planes(const ArticleSource& article) {
     int colour = -1;
     for (size_t p = 0; p < article.pages.size() && colour < 0; ++p)
         for (int i = 0; i < reader::PAGE_CELLS && colour < 0; ++i)
-            if (!is_blank_code(article.pages[p].codes[i])) colour = article.pages[p].colours[i];
+            if (reader::glyph_shows(article.pages[p].codes[i]))
+                colour = article.pages[p].colours[i];
     if (colour < 0) colour = DEFAULT_COLOUR;
     for (size_t p = 0; p < reader::MAX_PAGES; ++p)
         for (int i = 0; i < reader::PAGE_CELLS; ++i) {
-            if (p < article.pages.size() && !is_blank_code(article.pages[p].codes[i]))
+            if (p < article.pages.size() && reader::glyph_shows(article.pages[p].codes[i]))
                 colour = article.pages[p].colours[i];
             planes.colours[p * reader::PAGE_CELLS + i] = static_cast<uint8_t>(colour);
         }

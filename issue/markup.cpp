@@ -5,7 +5,6 @@
 
 #include "issue/article_source.h"
 #include "issue/build_error.h"
-#include "reader/glyph_sheet.h"
 
 namespace issue {
 namespace {
@@ -106,14 +105,6 @@ std::vector<uint8_t> glyph_codes(std::string_view text, const std::string& name,
         codes.push_back(static_cast<uint8_t>(code));
     }
     return codes;
-}
-
-bool is_blank_code(uint8_t code) {
-    if (code >= 128) return true;
-    for (int y = 0; y < reader::GLYPH_HEIGHT; ++y)
-        for (int x = 0; x < reader::GLYPH_WIDTH; ++x)
-            if (reader::glyph_ink(code, x, y)) return false;
-    return true;
 }
 
 std::vector<Mark> read_marks(std::string_view text, const std::string& name, int line,

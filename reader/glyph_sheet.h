@@ -20,4 +20,14 @@ inline bool glyph_ink(int g, int x, int y) {
                        x] != 0;
 }
 
+// Whether code (any byte) is a glyph with ink: codes 128 and up, and glyphs left empty, show
+// as blank cells.
+inline bool glyph_shows(uint8_t code) {
+    if (code >= 128) return false;
+    for (int y = 0; y < GLYPH_HEIGHT; ++y)
+        for (int x = 0; x < GLYPH_WIDTH; ++x)
+            if (glyph_ink(code, x, y)) return true;
+    return false;
+}
+
 }  // namespace reader

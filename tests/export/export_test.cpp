@@ -12,6 +12,7 @@
 #include "issue/article_source.h"
 #include "issue/markup.h"
 #include "reader/article_directory.h"
+#include "reader/glyph_sheet.h"
 #include "tests/export/export_fixture.h"
 #include "tests/support/test_pc.h"
 #include "tools/export/sha256.h"
@@ -84,7 +85,7 @@ const std::map<uint8_t, std::string>& symbol_codes() {
 }
 
 std::string cell_as_written(uint8_t code) {
-    if (issue::is_blank_code(code)) return " ";
+    if (!reader::glyph_shows(code)) return " ";
     if (code >= 'a' && code <= 'z') return std::string(1, static_cast<char>(code - 'a' + 'A'));
     const auto symbol = symbol_codes().find(code);
     if (symbol != symbol_codes().end()) return symbol->second;

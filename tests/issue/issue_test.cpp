@@ -10,6 +10,7 @@
 #include "issue/pictures.h"
 #include "reader/article.h"
 #include "reader/article_directory.h"
+#include "reader/glyph_sheet.h"
 #include "shell/intro_screen.h"
 #include "tests/support/test_pc.h"
 
@@ -45,12 +46,12 @@ TEST(DemoIssue, EveryArticleUnpacksToItsSourcePages) {
             for (int i = 0; i < reader::PAGE_CELLS; ++i) {
                 const size_t at = p * reader::PAGE_CELLS + i;
                 ASSERT_EQ(chars[at], pages[p].codes[i]) << index << " page " << p << " cell " << i;
-                if (!issue::is_blank_code(chars[at])) {
+                if (reader::glyph_shows(chars[at])) {
                     ASSERT_EQ(colours[at], pages[p].colours[i]) << index << " page " << p;
                 }
             }
         for (size_t at = pages.size() * reader::PAGE_CELLS; at < reader::PLANE_BYTES; ++at)
-            ASSERT_TRUE(issue::is_blank_code(chars[at])) << index;
+            ASSERT_FALSE(reader::glyph_shows(chars[at])) << index;
     }
 }
 

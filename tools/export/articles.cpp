@@ -52,7 +52,7 @@ std::string menu_item_text(const uint8_t* picture, int item) {
     static const std::vector<Glyph> glyphs = [] {
         std::vector<Glyph> g;
         for (int code = 0; code < 128; ++code) {
-            if (!glyph_shows(static_cast<uint8_t>(code))) continue;
+            if (!reader::glyph_shows(static_cast<uint8_t>(code))) continue;
             for (int i = 0; i < reader::GLYPH_WIDTH * reader::GLYPH_HEIGHT; ++i) {
                 const int x = i % reader::GLYPH_WIDTH, y = i / reader::GLYPH_WIDTH;
                 if (reader::glyph_ink(code, x, y)) {

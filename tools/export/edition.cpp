@@ -13,6 +13,7 @@
 #include "host/screen.h"
 #include "platform/cp437.h"
 #include "reader/article_layout.h"
+#include "reader/glyph_sheet.h"
 #include "reader/pictures.h"
 #include "tools/export/epub.h"
 #include "tools/export/markup.h"
@@ -236,12 +237,12 @@ std::string page_markup(const Article& a, int page, const std::string& pictures)
     for (int r = 0; r < reader::PAGE_ROWS; ++r) {
         int last = -1;  // the row's last glyph that shows
         for (int c = 0; c < reader::PAGE_COLUMNS; ++c)
-            if (glyph_shows(a.chars[first + r * reader::PAGE_COLUMNS + c])) last = c;
+            if (reader::glyph_shows(a.chars[first + r * reader::PAGE_COLUMNS + c])) last = c;
         int open = -1;
         for (int c = 0; c <= last; ++c) {
             const size_t cell = first + r * reader::PAGE_COLUMNS + c;
             const uint8_t code = a.chars[cell];
-            if (glyph_shows(code) && a.colours[cell] != open) {
+            if (reader::glyph_shows(code) && a.colours[cell] != open) {
                 if (open >= 0) x += "</span>";
                 open = a.colours[cell];
                 x += "<span class=\"k" + std::to_string(open) + "\">";

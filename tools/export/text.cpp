@@ -23,16 +23,8 @@ constexpr uint8_t FIRST_LETTER = 97;  // the font's capitals stand at the small 
 
 }  // namespace
 
-bool glyph_shows(uint8_t code) {
-    if (code >= 128) return false;
-    for (int y = 0; y < reader::GLYPH_HEIGHT; ++y)
-        for (int x = 0; x < reader::GLYPH_WIDTH; ++x)
-            if (reader::glyph_ink(code, x, y)) return true;
-    return false;
-}
-
 std::string cell_text(uint8_t code) {
-    if (!glyph_shows(code)) return " ";
+    if (!reader::glyph_shows(code)) return " ";
     if (code >= FIRST_LETTER && code < FIRST_LETTER + 26)
         return std::string(1, static_cast<char>('A' + code - FIRST_LETTER));
     if (code >= FIRST_SYMBOL && code < FIRST_SYMBOL + std::size(SYMBOLS))
@@ -55,7 +47,7 @@ std::string row_text(const Article& article, int page, int row) {
     for (int c = 0; c < reader::PAGE_COLUMNS; ++c) {
         const uint8_t code = article.chars[first + c];
         line += cell_text(code);
-        if (glyph_shows(code)) kept = line.size();
+        if (reader::glyph_shows(code)) kept = line.size();
     }
     line.resize(kept);
     return line;

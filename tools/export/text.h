@@ -12,8 +12,6 @@ namespace issue_export {
 
 // The UTF-8 of a cell's code.
 std::string cell_text(uint8_t code);
-// Whether the font has ink for the code: a glyph that shows.
-bool glyph_shows(uint8_t code);
 
 // Row `row` of page `page`, with the spaces at its end left off.
 std::string row_text(const Article& article, int page, int row);
