@@ -116,6 +116,12 @@ struct ChannelState {
 // Everything the music subsystem keeps for one run of the magazine.
 struct Music {
     explicit Music(platform::Pc& pc_) : pc(pc_) {}
+    // A run that ends from any depth (a closed window, a stop signal, the end of a script)
+    // leaves its song playing: the timer's interrupt goes back to the handler it had before
+    // this state goes, so the audio clock never runs the player on it afterwards.
+    ~Music();
+    Music(const Music&) = delete;
+    Music& operator=(const Music&) = delete;
     platform::Pc& pc;
     bool available = false;  // MusicAvailable
     uint16_t card_port = 0;  // CardPort

@@ -147,6 +147,13 @@ void stop_playback(Music& m) {
     silence_voices(m, MIXED_VOICES);
 }
 
+Music::~Music() {
+    if (pc.timer_vector() != platform::InterruptVector{&music_interrupt, this}) return;
+    pc.disable_interrupts();
+    pc.unhook_timer_interrupt(player.saved_timer_handler);
+    pc.enable_interrupts();
+}
+
 void music_interrupt(void* context) {
     Music& m = *static_cast<Music*>(context);
     platform::Pc& pc = m.pc;

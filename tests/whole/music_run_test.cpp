@@ -7,6 +7,8 @@
 #include <complex>
 #include <numbers>
 
+#include "host/run.h"
+#include "shell/magazine.h"
 #include "tests/whole/whole_run.h"
 
 namespace whole {
@@ -130,6 +132,24 @@ TEST(MusicRun, EachFunctionKeyPlaysItsOwnSongAndF1ComesBackToTheFirst) {
     EXPECT_LT(3 * same, nearest)
         << "the F1 song again is not nearer to itself than songs to each other";
     std::printf("songs: nearest pair %.2f dB apart; F1 and F1 again %.3f dB\n", nearest, same);
+}
+
+// A run that ends while a song plays (here the script's end; a closed window or a stop signal
+// alike) gives the timer's interrupt back with the program's state: the audio clock, which goes
+// on until the host closes its device, then runs the handler the PC had before, never the
+// player on state that is gone.
+TEST(MusicRun, ARunEndedWhileASongPlaysGivesTheTimerBack) {
+    IssueDir dir;
+    ProbeHost host(start_to_menu() + "frames 20\nshot menu\nframes 5\n", dir.path());
+    platform::Pc pc(host, {}, dir.path(), {"ULTRASND=240,3,3,5,5"});
+    const platform::InterruptVector before = pc.timer_vector();
+    bool playing = false;
+    host.at("menu", [&](platform::Pc& p) { playing = p.timer_vector() != before; });
+    host::run_on(pc, host, &shell::run_magazine);
+    EXPECT_TRUE(playing) << "the song was playing when the run ended";
+    EXPECT_EQ(pc.timer_vector(), before);
+    std::vector<int16_t> sound(2 * 4800);
+    pc.render_audio(sound.data(), 4800);  // the audio clock after the run
 }
 
 TEST(MusicRun, WithoutTheSoundCardTheMagazineSaysSoAndRunsSilent) {
