@@ -8,12 +8,6 @@
 
 namespace display {
 
-void Display::set_window(uint16_t position) {
-    pc_.vbe_set_window(position);
-    window_position = position;
-    ++window_moves;
-}
-
 void Display::clear_window() {
     // 16384 writes of a 32-bit zero.
     uint8_t* w = pc_.window();

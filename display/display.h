@@ -29,7 +29,12 @@ public:
     uint16_t window_position = 0;  // WindowPosition: last position given to set_window
     uint32_t window_moves = 0;     // set_window calls so far: each is a video BIOS call
 
-    void set_window(uint16_t position);
+    // Inline: a page draw moves the window some five hundred times.
+    void set_window(uint16_t position) {
+        pc_.vbe_set_window(position);
+        window_position = position;
+        ++window_moves;
+    }
     void place_window(uint16_t k) { set_window(static_cast<uint16_t>(k * window_step)); }
     void advance_window() { set_window(static_cast<uint16_t>(window_position + window_step)); }
     void clear_window();

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "platform/untraced.h"
 
 namespace reader {
@@ -14,11 +18,34 @@ struct Band {
     int first_row, last_row;
     uint16_t window;  // the window of the band, or the lower window of a straddling row
     bool straddling;
+    uint8_t upper_moves[PAGE_COLUMNS];  // of each cell of a straddling row
 };
 
+// How many times a cell of a straddling row at window offset o moves the window to the upper
+// one: for each of its lines, where a pixel's 16-bit window offset wraps to 0 (the line's last
+// pixel included), and where the offset of the line below carries past the window.
+constexpr int upper_moves(uint16_t o) {
+    int moves = 0;
+    uint32_t line_start = o;
+    for (int j = 0; j < GLYPH_HEIGHT; ++j) {
+        if (line_start + GLYPH_WIDTH >= 0x10000) ++moves;
+        if (line_start + display::LINE_BYTES > 0xFFFF) ++moves;
+        line_start = (line_start + display::LINE_BYTES) & 0xFFFF;
+    }
+    return moves;
+}
+
+constexpr Band straddling_band(int row, uint16_t lower) {
+    Band band{row, row, lower, true, {}};
+    for (int c = 0; c < PAGE_COLUMNS; ++c)
+        band.upper_moves[c] = static_cast<uint8_t>(
+            upper_moves(static_cast<uint16_t>(ROW_BYTES * row + GLYPH_WIDTH * c)));
+    return band;
+}
+
 constexpr Band BANDS[] = {
-    {0, 5, 0, false},   {6, 6, 0, true},   {7, 11, 1, false},  {12, 12, 1, true},
-    {13, 18, 2, false}, {19, 19, 2, true}, {20, 24, 3, false},
+    {0, 5, 0, false, {}},   straddling_band(6, 0),  {7, 11, 1, false, {}},  straddling_band(12, 1),
+    {13, 18, 2, false, {}}, straddling_band(19, 2), {20, 24, 3, false, {}},
 };
 
 // Each glyph's lines as 8 bytes, 0xFF where the sheet has ink, made once from the sheet: a line
@@ -47,10 +74,12 @@ const uint64_t* glyph_of(const GlyphMasks& masks, uint8_t b) {
 // A colour in each of 8 bytes.
 inline uint64_t spread(uint8_t colour) { return colour * 0x0101010101010101ull; }
 
-// The rows of a band that lies wholly in the current window, from the row at window offset o:
-// each cell's 16 lines a load, a mask and a store.
-UNTRACED void draw_rows(uint8_t* out, const uint8_t* codes, const uint8_t* colours, int rows,
-                        const GlyphMasks& masks) {
+// Rows of cells from out on, a row's lines LINE_BYTES apart and the rows ROW_BYTES apart (a band
+// inside the window, or a row drawn beside the screen): each cell's 16 lines a load, a mask and
+// a store.
+UNTRACED void draw_rows_plain(uint8_t* out, const uint8_t* codes, const uint8_t* colours,
+                              int rows) {
+    const GlyphMasks& masks = glyph_masks();
     for (int cell = 0; cell < rows * PAGE_COLUMNS; ++cell) {
         uint8_t* p = out + ROW_BYTES * (cell / PAGE_COLUMNS) + GLYPH_WIDTH * (cell % PAGE_COLUMNS);
         const uint64_t* glyph = glyph_of(masks, codes[cell]);
@@ -63,66 +92,145 @@ UNTRACED void draw_rows(uint8_t* out, const uint8_t* codes, const uint8_t* colou
     }
 }
 
-// A cell of a straddling row whose lower window is lower: the window is put back to the lower
-// window at the start of the cell and moved to the upper one where the cell's pixels reach it,
-// by the per-pixel wrap test and the per-line carry test on the 16-bit window offset. A line
-// that does not wrap inside is put at once, the window moved after it if its last pixel wraps.
-// in_upper says where the window is, from one cell of the row to the next.
-[[gnu::flatten]] UNTRACED void draw_straddling_cell(display::Display& display, uint16_t lower,
-                                                    uint16_t o, const uint64_t* glyph,
-                                                    uint64_t colour, bool& in_upper) {
-    if (in_upper) {
-        display.place_window(lower);
-        in_upper = false;
-    }
-    uint8_t* window = display.window();
-    auto to_upper = [&] {
-        display.place_window(static_cast<uint16_t>(lower + 1));
-        in_upper = true;
-        window = display.window();
-    };
-    uint16_t line_start = o;
-    for (int j = 0; j < GLYPH_HEIGHT; ++j) {
-        const uint64_t pixels = glyph[j] & colour;
-        if (line_start + GLYPH_WIDTH <= 0x10000) {
-            std::memcpy(window + line_start, &pixels, GLYPH_WIDTH);
-            if (line_start + GLYPH_WIDTH == 0x10000) to_upper();
-        } else {
-            uint16_t offset = line_start;
-            for (int i = 0; i < GLYPH_WIDTH; ++i) {
-                window[offset] = static_cast<uint8_t>(pixels >> (8 * i));
-                ++offset;
-                if (offset == 0) to_upper();
+#if defined(__x86_64__)
+#define KORVANE_AVX512_CELLS 1
+#define AVX512_CELLS __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+// Each glyph's line y as one byte, bit x set where column x has ink, the 128 glyphs of a line
+// side by side: a line of 64 cells is then one byte permute of their codes.
+struct GlyphLineBits {
+    alignas(64) uint8_t line[GLYPH_HEIGHT][128];
+};
+
+const GlyphLineBits& glyph_line_bits() {
+    static const GlyphLineBits bits = [] {
+        GlyphLineBits b{};
+        for (int g = 0; g < 128; ++g)
+            for (int y = 0; y < GLYPH_HEIGHT; ++y)
+                for (int x = 0; x < GLYPH_WIDTH; ++x)
+                    if (glyph_ink(g, x, y)) b.line[y][g] |= static_cast<uint8_t>(1u << x);
+        return b;
+    }();
+    return bits;
+}
+
+constexpr int GROUPS = PAGE_COLUMNS / 8;  // 8 cells, 64 pixels of a line
+
+// The same rows 64 pixels at a time: for each row, the ink bytes of its 16 lines looked up for
+// all 80 cells by byte permutes (codes of 128 or more as glyph 0); then each line of 8 cells is
+// their colours spread over 64 bytes, kept where the 64 ink bits are set, one store.
+UNTRACED AVX512_CELLS void draw_rows_avx512(uint8_t* out, const uint8_t* codes,
+                                            const uint8_t* colours, int rows) {
+    const GlyphLineBits& bits = glyph_line_bits();
+    alignas(64) uint8_t spread_index[64];
+    for (int b = 0; b < 64; ++b) spread_index[b] = static_cast<uint8_t>(b / 8);
+    const __m512i to_pixels = _mm512_load_si512(spread_index);
+    alignas(64) uint8_t ink[GLYPH_HEIGHT][128];
+    for (int r = 0; r < rows;
+         ++r, out += ROW_BYTES, codes += PAGE_COLUMNS, colours += PAGE_COLUMNS) {
+        __m512i first = _mm512_loadu_si512(codes);
+        __m512i rest = _mm512_maskz_loadu_epi8(0xFFFF, codes + 64);
+        first = _mm512_maskz_mov_epi8(~_mm512_movepi8_mask(first), first);
+        rest = _mm512_maskz_mov_epi8(~_mm512_movepi8_mask(rest), rest);
+        for (int j = 0; j < GLYPH_HEIGHT; ++j) {
+            const __m512i low = _mm512_load_si512(bits.line[j]);
+            const __m512i high = _mm512_load_si512(bits.line[j] + 64);
+            _mm512_store_si512(ink[j], _mm512_permutex2var_epi8(low, first, high));
+            _mm512_store_si512(ink[j] + 64, _mm512_permutex2var_epi8(low, rest, high));
+        }
+        __m512i colour[GROUPS];
+        for (int g = 0; g < GROUPS; ++g) {
+            uint64_t eight;
+            std::memcpy(&eight, colours + 8 * g, 8);
+            colour[g] =
+                _mm512_shuffle_epi8(_mm512_set1_epi64(static_cast<long long>(eight)), to_pixels);
+        }
+        for (int j = 0; j < GLYPH_HEIGHT; ++j) {
+            uint8_t* line = out + display::LINE_BYTES * j;
+            for (int g = 0; g < GROUPS; ++g) {
+                uint64_t set;
+                std::memcpy(&set, ink[j] + 8 * g, 8);
+                _mm512_storeu_si512(line + 64 * g, _mm512_maskz_mov_epi8(set, colour[g]));
             }
         }
-        if (line_start + display::LINE_BYTES > 0xFFFF) to_upper();
-        line_start = static_cast<uint16_t>(line_start + display::LINE_BYTES);
+    }
+}
+#endif
+
+using DrawRows = void (*)(uint8_t*, const uint8_t*, const uint8_t*, int);
+
+DrawRows draw_rows_of(CellPath path) {
+#ifdef KORVANE_AVX512_CELLS
+    if (path == CellPath::avx512 && supported(path)) return draw_rows_avx512;
+#endif
+    return draw_rows_plain;
+}
+
+// A straddling row, drawn whole beside the screen (its 16 lines are 10240 bytes one after
+// another) and copied in two parts: the part below the boundary while the window is the lower
+// one, the rest once the window has moved up. The window moves as cell after cell has moved it:
+// each cell puts the lower window back if the upper one is in place, then moves to the upper one
+// as often as its lines carry or wrap past the window.
+UNTRACED void draw_straddling_row(display::Display& display, const Band& band, const uint8_t* codes,
+                                  const uint8_t* colours, DrawRows draw_rows) {
+    alignas(64) uint8_t row[ROW_BYTES];
+    draw_rows(row, codes, colours, 1);
+    const uint32_t start = ROW_BYTES * band.first_row;
+    const uint32_t below = display::WINDOW_BYTES * (band.window + 1u) - start;
+    bool in_upper = false, drawn_above = false;
+    for (int c = 0; c < PAGE_COLUMNS; ++c) {
+        if (in_upper) {
+            display.place_window(band.window);
+            in_upper = false;
+        }
+        if (c == 0) std::memcpy(display.window() + start % display::WINDOW_BYTES, row, below);
+        for (int m = 0; m < band.upper_moves[c]; ++m) {
+            display.place_window(static_cast<uint16_t>(band.window + 1));
+            in_upper = true;
+            if (!drawn_above) std::memcpy(display.window(), row + below, ROW_BYTES - below);
+            drawn_above = true;
+        }
     }
 }
 
 }  // namespace
 
+bool supported(CellPath path) {
+    switch (path) {
+        case CellPath::plain: return true;
+        case CellPath::avx512:
+#ifdef KORVANE_AVX512_CELLS
+            __builtin_cpu_init();
+            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                   __builtin_cpu_supports("avx512vbmi");
+#else
+            return false;
+#endif
+    }
+    return false;
+}
+
+void render_page(display::Display& display, const ReaderData& data, uint16_t p) {
+    static const CellPath widest = supported(CellPath::avx512) ? CellPath::avx512 : CellPath::plain;
+    render_page(display, data, p, widest);
+}
+
 // Every cell of the page, whatever the input: the loops are kept out of the fuzzer's
 // comparison tracing (the choice of glyph for a code keeps it).
-UNTRACED void render_page(display::Display& display, const ReaderData& data, uint16_t p) {
+UNTRACED void render_page(display::Display& display, const ReaderData& data, uint16_t p,
+                          CellPath path) {
+    const DrawRows draw_rows = draw_rows_of(path);
     const uint8_t* codes = data.char_plane.data() + PAGE_CELLS * p;
     const uint8_t* colours = data.colour_plane.data() + PAGE_CELLS * p;
-    const GlyphMasks& masks = glyph_masks();
-    bool in_upper = false;  // a straddling row's window is its upper one
     for (const Band& band : BANDS) {
         const int first = PAGE_COLUMNS * band.first_row;
         if (!band.straddling) {
             display.place_window(band.window);
-            in_upper = false;
             const uint32_t o = (ROW_BYTES * band.first_row) % display::WINDOW_BYTES;
             draw_rows(display.window() + o, codes + first, colours + first,
-                      band.last_row - band.first_row + 1, masks);
-            continue;
-        }
-        for (int c = 0; c < PAGE_COLUMNS; ++c) {
-            const uint16_t o = static_cast<uint16_t>(ROW_BYTES * band.first_row + GLYPH_WIDTH * c);
-            draw_straddling_cell(display, band.window, o, glyph_of(masks, codes[first + c]),
-                                 spread(colours[first + c]), in_upper);
+                      band.last_row - band.first_row + 1);
+        } else {
+            draw_straddling_row(display, band, codes + first, colours + first, draw_rows);
         }
     }
 }

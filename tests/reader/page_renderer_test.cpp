@@ -41,6 +41,39 @@ TEST_P(RenderPage, BankedDrawingMatchesFlatDrawing) {
 
 INSTANTIATE_TEST_SUITE_P(Granularities, RenderPage, testing::Values(64, 4, 1));
 
+// Every way of drawing the cells that this CPU has draws the plain way's screen, byte for byte
+// over the whole video memory, and moves the window as it does, on random planes (codes of 128
+// and up included) at granularity 64 and 1. Each page moves the window 484 times: once into each
+// of the four bands that lie in one window, and in the three rows that straddle a boundary, for
+// each cell the lower window back and the upper one where the cell's lines wrap or carry.
+TEST(RenderPage, EveryCellPathDrawsWhatThePlainPathDraws) {
+    std::vector<reader::CellPath> wide;
+    for (reader::CellPath path : {reader::CellPath::avx512})
+        if (reader::supported(path)) wide.push_back(path);
+    if (wide.empty())
+        GTEST_SKIP() << "this CPU has no AVX-512 with byte permutes: only the plain path";
+    for (reader::CellPath path : wide) {
+        for (uint16_t granularity : {64, 1}) {
+            SCOPED_TRACE(granularity);
+            ReaderPc plain(granularity), other(granularity);
+            for (ReaderPc* rpc : {&plain, &other}) {
+                fill_random_planes(rpc->data(), 23);
+                rpc->fill_video();
+            }
+            for (uint16_t p : {uint16_t{0}, uint16_t{9}, uint16_t{31}}) {
+                SCOPED_TRACE(p);
+                const uint32_t before = plain.display().window_moves;
+                reader::render_page(plain.display(), plain.data(), p, reader::CellPath::plain);
+                reader::render_page(other.display(), other.data(), p, path);
+                EXPECT_EQ(plain.display().window_moves - before, 484u);
+                EXPECT_EQ(other.display().window_moves, plain.display().window_moves);
+                EXPECT_EQ(other.display().window_position, plain.display().window_position);
+                EXPECT_EQ(reader_test::first_difference(plain.video(), other.video()), -1);
+            }
+        }
+    }
+}
+
 // The cells where the window boundaries fall, one by one: a fully inked cell in its own colour
 // lands exactly at its place. Row 6 column 31's glyph line 6 ends at window 0 offset 65535;
 // column 32's glyph line 6 starts at window 1 offset 0; rows 12 and 19 at their boundaries;
