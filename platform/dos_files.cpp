@@ -42,22 +42,41 @@ std::string host_name(const char* name) {
     return out;
 }
 
-// The file of the directory that a DOS name stands for: DOS names know no case.
-std::filesystem::path dos_path(const std::filesystem::path& dir, const char* dos_name) {
+// The file of the directory that a DOS name stands for, DOS names knowing no case: the file of
+// the exact name, else one whose name differs only in case, else the exact name (not there).
+// regular: whether it is a plain file (a link followed), found with the one look at the exact
+// name where that name is there.
+struct Located {
+    std::filesystem::path path;
+    bool regular = false;
+};
+
+Located locate(const std::filesystem::path& dir, const char* dos_name) {
     const std::string wanted = host_name(dos_name);
-    std::filesystem::path exact = dir / wanted;
+    Located at{dir / wanted};
+    struct stat st;
+    if (::stat(at.path.c_str(), &st) == 0) {
+        at.regular = S_ISREG(st.st_mode);
+        return at;
+    }
     std::error_code ec;
-    if (std::filesystem::exists(exact, ec)) return exact;
     for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
         const std::string have = entry.path().filename().string();
         if (have.size() == wanted.size() &&
             std::equal(have.begin(), have.end(), wanted.begin(), [](char x, char y) {
                 return std::tolower(static_cast<unsigned char>(x)) ==
                        std::tolower(static_cast<unsigned char>(y));
-            }))
-            return entry.path();
+            })) {
+            at.path = entry.path();
+            at.regular = std::filesystem::is_regular_file(at.path, ec);
+            return at;
+        }
     }
-    return exact;
+    return at;
+}
+
+std::filesystem::path dos_path(const std::filesystem::path& dir, const char* dos_name) {
+    return locate(dir, dos_name).path;
 }
 
 // What stands at the name of a file about to be replaced. Only a plain file that we may write
@@ -160,7 +179,9 @@ void remove_stale_temps(const std::filesystem::path& target) {
 }  // namespace
 
 struct DosFiles::File {
-    std::FILE* file = nullptr;
+    std::FILE* file = nullptr;  // a file made by create
+    int fd = -1;                // an opened file, read and written at position
+    uint32_t position = 0;
     bool created = false;  // made by create: written to temp, renamed onto target at close
     bool failed = false;
     int error = 0;  // the errno of the write that failed
@@ -178,6 +199,7 @@ void DosFiles::close_all() {
     for (auto& f : files_) {
         if (!f) continue;
         if (f->file) std::fclose(f->file);
+        if (f->fd >= 0) ::close(f->fd);
         if (f->created) {
             std::error_code ec;
             std::filesystem::remove(f->temp, ec);
@@ -193,20 +215,24 @@ DosFiles::File* DosFiles::find(uint16_t handle) {
     return files_[i].get();
 }
 
-std::filesystem::path DosFiles::found_at(const char* name) const {
+DosFiles::Found DosFiles::find_file(const char* name) const {
     if (!plain_dos_name(name)) return {};
-    std::error_code ec;
+    std::filesystem::path in_dir;  // what the name stands for in the current directory
     for (const std::filesystem::path* folder : {&dir_, &read_through_}) {
         if (folder->empty()) continue;
-        std::filesystem::path path = dos_path(*folder, name);
-        if (!std::filesystem::is_regular_file(path, ec)) continue;
+        Located at = locate(*folder, name);
+        if (folder == &dir_) in_dir = at.path;
+        if (!at.regular) continue;
         // A file the directory holds but may not read is passed over for the read-through's.
-        if (folder == &dir_ && !read_through_.empty() && ::access(path.c_str(), R_OK) != 0)
+        if (folder == &dir_ && !read_through_.empty() && ::access(at.path.c_str(), R_OK) != 0)
             continue;
-        return path;
+        const bool through = at.path != in_dir;
+        return {std::move(at.path), through};
     }
     return {};
 }
+
+std::filesystem::path DosFiles::found_at(const char* name) const { return find_file(name).path; }
 
 std::optional<uint16_t> DosFiles::open(const char* name, uint8_t access) {
     auto fail = [this](uint16_t error) -> std::optional<uint16_t> {
@@ -214,10 +240,9 @@ std::optional<uint16_t> DosFiles::open(const char* name, uint8_t access) {
         return std::nullopt;
     };
     if (!plain_dos_name(name) || access > 2) return fail(DOS_PATH_NOT_FOUND);
-    const std::filesystem::path path = found_at(name);
-    const bool through = !path.empty() && path != dos_path(dir_, name);
+    const Found found = find_file(name);
     std::error_code ec;
-    if (path.empty()) {
+    if (found.path.empty()) {
         if (std::find(not_found_.begin(), not_found_.end(), name) == not_found_.end())
             not_found_.emplace_back(name);
         // A folder (or a device) of the name is there, but no file.
@@ -226,11 +251,14 @@ std::optional<uint16_t> DosFiles::open(const char* name, uint8_t access) {
             (!read_through_.empty() && std::filesystem::exists(dos_path(read_through_, name), ec));
         return fail(there ? DOS_ACCESS_DENIED : DOS_FILE_NOT_FOUND);
     }
-    std::FILE* f = std::fopen(path.c_str(), access == ACCESS_READ || through ? "rb" : "r+b");
-    if (!f && access != ACCESS_READ) f = std::fopen(path.c_str(), "rb");  // a read-only install
-    if (!f) return fail(DOS_ACCESS_DENIED);
+    // A file of the read-through folder is only read; one that may not be written (a read-only
+    // install) is opened to be read.
+    const bool read_only = access == ACCESS_READ || found.through;
+    int fd = ::open(found.path.c_str(), (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    if (fd < 0 && !read_only) fd = ::open(found.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(DOS_ACCESS_DENIED);
     auto file = std::make_unique<File>();
-    file->file = f;
+    file->fd = fd;
     for (size_t i = 0; i < MAX_FILES; ++i) {
         if (i == files_.size()) files_.emplace_back();
         if (!files_[i]) {
@@ -238,7 +266,7 @@ std::optional<uint16_t> DosFiles::open(const char* name, uint8_t access) {
             return static_cast<uint16_t>(FIRST_HANDLE + i);
         }
     }
-    std::fclose(f);
+    ::close(fd);
     return fail(DOS_TOO_MANY_OPEN_FILES);
 }
 
@@ -267,12 +295,33 @@ std::optional<uint16_t> DosFiles::create(const char* name) {
 std::optional<uint16_t> DosFiles::read(uint16_t handle, uint8_t* buffer, uint16_t count) {
     File* f = find(handle);
     if (!f) return std::nullopt;
-    return static_cast<uint16_t>(std::fread(buffer, 1, count, f->file));
+    if (f->created) return static_cast<uint16_t>(std::fread(buffer, 1, count, f->file));
+    // An opened file is read where its position is, without a seek of the host's file.
+    uint16_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(f->fd, buffer + done, count - done, f->position + done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done = static_cast<uint16_t>(done + n);
+    }
+    f->position += done;
+    return done;
 }
 
 std::optional<uint16_t> DosFiles::write(uint16_t handle, const uint8_t* buffer, uint16_t count) {
     File* f = find(handle);
     if (!f) return std::nullopt;
+    if (!f->created) {
+        uint16_t done = 0;
+        while (done < count) {
+            const ssize_t n = ::pwrite(f->fd, buffer + done, count - done, f->position + done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done = static_cast<uint16_t>(done + n);
+        }
+        f->position += done;
+        return done;
+    }
     const size_t n = std::fwrite(buffer, 1, count, f->file);
     if (n != count && !f->failed) {
         f->failed = true;
@@ -283,18 +332,23 @@ std::optional<uint16_t> DosFiles::write(uint16_t handle, const uint8_t* buffer, 
 
 bool DosFiles::seek(uint16_t handle, uint32_t offset) {
     File* f = find(handle);
-    return f && std::fseek(f->file, static_cast<long>(offset), SEEK_SET) == 0;
+    if (!f) return false;
+    if (!f->created) {
+        f->position = offset;
+        return true;
+    }
+    return std::fseek(f->file, static_cast<long>(offset), SEEK_SET) == 0;
 }
 
 bool DosFiles::close(uint16_t handle, std::filesystem::path* saved) {
     if (!find(handle)) return false;
     std::unique_ptr<File> f = std::move(files_[handle - FIRST_HANDLE]);
+    if (!f->created) return ::close(f->fd) == 0;
     errno = 0;
     bool ok = std::fflush(f->file) == 0;
     if (!ok && !f->failed) f->error = errno;
-    if (f->created) ok = replace_target(*f, ok && !f->failed);
+    ok = replace_target(*f, ok && !f->failed);
     ok = std::fclose(f->file) == 0 && ok;
-    if (!f->created) return ok;
     std::error_code ec;
     if (ok) {
         std::filesystem::rename(f->temp, f->target, ec);

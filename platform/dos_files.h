@@ -66,6 +66,13 @@ public:
 private:
     struct File;
     File* find(uint16_t handle);
+    // The file open opens for the name (empty when there is none), and whether it is the
+    // read-through folder's rather than the one the name stands for in the current directory.
+    struct Found {
+        std::filesystem::path path;
+        bool through = false;
+    };
+    Found find_file(const char* name) const;
     // Whether the complete file f may take its target's place; makes it ready to.
     static bool replace_target(File& f, bool written);
 

@@ -85,6 +85,58 @@ TEST(Files, ShortReadAndSeek) {
     EXPECT_FALSE(t.pc->open_file("missing.dat", 2));
 }
 
+// An opened file is read and written from where its handle stands, each read and write moving
+// it on; a read at or past the end gives what is left, nothing past it.
+TEST(Files, AnOpenedFileIsReadAndWrittenAtItsPosition) {
+    TestPc t;
+    t.dir.write("f.dat", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    const auto h = t.pc->open_file("f.dat", platform::ACCESS_READ_WRITE);
+    ASSERT_TRUE(h);
+    const auto read = [&](uint16_t count) {
+        std::vector<uint8_t> got(count, 0xEE);
+        got.resize(*t.pc->read_file(*h, got.data(), count));
+        return got;
+    };
+    EXPECT_EQ(read(3), (std::vector<uint8_t>{0, 1, 2}));
+    EXPECT_EQ(read(3), (std::vector<uint8_t>{3, 4, 5}));
+    EXPECT_TRUE(t.pc->seek_file(*h, 8));
+    EXPECT_EQ(read(5), (std::vector<uint8_t>{8, 9}));
+    EXPECT_EQ(read(5), std::vector<uint8_t>{});
+    EXPECT_TRUE(t.pc->seek_file(*h, 100));
+    EXPECT_EQ(read(1), std::vector<uint8_t>{});
+    EXPECT_TRUE(t.pc->seek_file(*h, 2));
+    const uint8_t ab[2] = {'a', 'b'};
+    EXPECT_EQ(2, *t.pc->write_file(*h, ab, 2));
+    EXPECT_EQ(read(1), std::vector<uint8_t>{4});
+    EXPECT_TRUE(t.pc->close_file(*h));
+    EXPECT_EQ(t.dir.read("f.dat"), (std::vector<uint8_t>{0, 1, 'a', 'b', 4, 5, 6, 7, 8, 9}));
+    EXPECT_FALSE(t.pc->read_file(*h, nullptr, 0));  // the handle is gone
+}
+
+// Each open reads the file as it is on the disk then: written over in place, replaced by
+// another file, or gone.
+TEST(Files, EachOpenReadsTheFileAsItIsNow) {
+    TestPc t;
+    const auto first_bytes = [&]() -> std::vector<uint8_t> {
+        const auto h = t.pc->open_file("f.dat", platform::ACCESS_READ_WRITE);
+        if (!h) return {};
+        std::vector<uint8_t> got(4);
+        got.resize(*t.pc->read_file(*h, got.data(), 4));
+        t.pc->close_file(*h);
+        return got;
+    };
+    t.dir.write("f.dat", {1, 2, 3, 4});
+    EXPECT_EQ(first_bytes(), (std::vector<uint8_t>{1, 2, 3, 4}));
+    t.dir.write("f.dat", {5, 6});  // the same file cut short and written again
+    EXPECT_EQ(first_bytes(), (std::vector<uint8_t>{5, 6}));
+    t.dir.write("g.dat", {7, 8, 9});
+    fs::rename(t.dir.path() / "g.dat", t.dir.path() / "f.dat");
+    EXPECT_EQ(first_bytes(), (std::vector<uint8_t>{7, 8, 9}));
+    fs::remove(t.dir.path() / "f.dat");
+    EXPECT_EQ(first_bytes(), std::vector<uint8_t>{});
+    EXPECT_EQ(platform::DOS_FILE_NOT_FOUND, t.pc->open_file_error());
+}
+
 // A file open cannot give says why, as DOS's error code.
 TEST(Files, AFailedOpenSaysWhy) {
     TestPc t;
