@@ -54,6 +54,14 @@ const PanLaw& pan_law() {
     return law;
 }
 
+// The output stage's gain and its high-pass, one pole-zero per side: y = x - x' + r y'.
+const gf1_mixer::HighPassPoles& output_poles() {
+    static constexpr float PI = 3.14159265f;
+    static const gf1_mixer::HighPassPoles poles = gf1_mixer::high_pass_poles(
+        GF1_MIX_GAIN * 32767.0f, 1.0f - 2 * PI * GF1_DC_BLOCK_HZ / AUDIO_RATE);
+    return poles;
+}
+
 // Position steps per output frame, in 1/2^32 samples, for a frequency word.
 uint64_t position_step(uint16_t frequency) {
     return (static_cast<uint64_t>(frequency) * GF1_STEPS_PER_UNIT_X100 << 32) /
@@ -67,6 +75,7 @@ Gf1::Gf1(uint16_t base_port)
       memory_(GF1_MEMORY_BYTES + MEMORY_PADDING),
       kernels_(gf1_mixer::kernels(gf1_mixer::best_path())) {
     pan_law();  // built here, so that the audio thread's first mix does no set-up
+    output_poles();
 }
 Gf1::~Gf1() = default;
 
@@ -74,9 +83,6 @@ void Gf1::reset() {
     std::lock_guard<SpinLock> guard(lock_);
     pending_ = nullptr;
     pending_frames_ = 0;
-    staged_.stereo = nullptr;
-    staged_.frames = 0;
-    staged_.high_pass = {};
     voices_.fill(Voice{});
     voice_select_ = register_select_ = data_low_ = 0;
     dram_address_ = 0;
@@ -118,7 +124,6 @@ void Gf1::reset_chip() {
     voices_.fill(Voice{});
     active_register_ = 0xCD;
     dma_control_ = timer_control_ = sampling_control_ = 0;
-    finish_staged();  // the block before the reset keeps its high-pass
     dc_ = {};
 }
 
@@ -130,7 +135,6 @@ void Gf1::reset_chip() {
 Gf1::MixState Gf1::mix_state() {
     std::lock_guard<SpinLock> guard(lock_);
     mix_pending();
-    finish_staged();
     return {voices_, active_voices(), static_cast<bool>(reset_ & RESET_RUN),
             (reset_ & RESET_OUTPUT) && !(mix_control_ & MIX_OUTPUT_OFF), dc_};
 }
@@ -402,7 +406,7 @@ void Gf1::mix_voice(Voice& v, uint32_t ramp_unit, float* left, float* right, siz
             kernels_.voice(memory_.data(), static_cast<uint64_t>(position),
                            static_cast<uint64_t>(backwards ? -step : step),
                            volume_gain(v.volume >> 4) * (1.0f / 65536), pan_left, pan_right,
-                           left + i, right + i, n, overwrite, staged_.high_pass);
+                           left + i, right + i, n, overwrite);
             const int64_t moved = static_cast<int64_t>(n) * step;
             position += backwards ? -moved : moved;
             if (passes) {
@@ -453,26 +457,16 @@ void Gf1::mix_later(int16_t* stereo, size_t frames) {
 void Gf1::finish_mix() {
     for (;;) {
         std::lock_guard<SpinLock> guard(lock_);
-        if (pending_frames_ == 0) return finish_staged();
-        mix_pending_block(pending_frames_ <= MIX_BLOCK);
+        if (pending_frames_ == 0) return;
+        mix_pending_block();
     }
 }
 
 UNTRACED void Gf1::mix_pending() {
-    while (pending_frames_ > 0) mix_pending_block(false);
+    while (pending_frames_ > 0) mix_pending_block();
 }
 
-void Gf1::finish_staged() {
-    if (staged_.frames == 0) return;
-    gf1_mixer::HighPass& run = staged_.high_pass;
-    kernels_.output.high_pass(run);
-    dc_.out[0] = run.y[0];
-    dc_.out[1] = run.y[1];
-    kernels_.output.to_stereo(staged_.out, staged_.frames, staged_.stereo);
-    staged_.frames = 0;
-}
-
-void Gf1::mix_pending_block(bool last) {
+void Gf1::mix_pending_block() {
     const size_t n = std::min(pending_frames_, MIX_BLOCK);
     int16_t* const stereo = pending_;
     pending_ += 2 * n;
@@ -496,20 +490,11 @@ void Gf1::mix_pending_block(bool last) {
         }
     }
     if (!written) gf1_mixer::clear_sums(left, right, n);
-    finish_staged();
     if (!running || !(reset_ & RESET_OUTPUT) || (mix_control_ & MIX_OUTPUT_OFF)) {
         dc_ = {};
         std::memset(stereo, 0, n * 2 * sizeof(int16_t));
     } else {
-        // One pole-zero high-pass per side: y = x - x' + r y'.
-        static constexpr float PI = 3.14159265f;
-        static constexpr float POLE = 1.0f - 2 * PI * GF1_DC_BLOCK_HZ / AUDIO_RATE;
-        static constexpr float SCALE = GF1_MIX_GAIN * 32767.0f;
-        if (last) return kernels_.output.whole(left, right, n, SCALE, POLE, dc_, stereo);
-        kernels_.output.differences(left, right, n, SCALE, dc_, staged_.difference);
-        staged_.stereo = stereo;
-        staged_.frames = n;
-        staged_.high_pass = {staged_.difference, staged_.out, n, POLE, {dc_.out[0], dc_.out[1]}};
+        kernels_.output(left, right, n, output_poles(), dc_, stereo);
     }
 }
 

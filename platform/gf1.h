@@ -4,9 +4,7 @@
 //
 // The chip mixes lazily: the frames between two firings of the interrupt clock are mixed at its
 // next port access or when Pc::render_audio returns, so the frames between two accesses are
-// mixed in one go (nothing else changes what it plays), and each block's serial output high-pass
-// runs inside the next block's voice loops; the last block of a mix runs its whole output stage
-// eight frames at a time, the wide steps beside the high-pass.
+// mixed in one go (nothing else changes what it plays).
 //
 // Each port access and each block of mixing holds a small lock, so the main flow may program
 // the chip while the audio thread mixes. The chip goes on a port bus through ports() (it is not
@@ -56,8 +54,7 @@ public:
     Gf1(const Gf1&) = delete;
     Gf1& operator=(const Gf1&) = delete;
     // Back to what the constructor leaves: every register, voice and byte of card memory. The
-    // frames left to mix and the block staged are dropped, not finished: their output belongs
-    // to what ran before.
+    // frames left to mix are dropped, not mixed: their output belongs to what ran before.
     void reset();
 
     uint16_t base_port() const { return base_; }
@@ -125,12 +122,9 @@ private:
     void reset_chip();
     void mix_voice(Voice& v, uint32_t ramp_unit, float* left, float* right, size_t frames,
                    bool overwrite);
-    // With the lock held: the frames left to mix, all of them or the next block of them. The
-    // block's output stage stays staged, unless it is the last that finish_mix mixes.
+    // With the lock held: the frames left to mix, all of them or the next block of them.
     void mix_pending();
-    void mix_pending_block(bool last);
-    // The rest of the staged block's high-pass, and its cut to 16 bits.
-    void finish_staged();
+    void mix_pending_block();
     void write_memory(uint32_t address, uint8_t value);
     void step_ramp(Voice& v);
 
@@ -153,17 +147,6 @@ private:
     gf1_mixer::Kernels kernels_;
     int16_t* pending_ = nullptr;  // where the frames mix_later left go
     size_t pending_frames_ = 0;
-    // The block mixed last, whose output stage is not done: its high-pass goes frame after
-    // frame, so the voice loops of the next block, which do not depend on it, take its steps
-    // on the way, and the processor does both at once. It depends on nothing a port access
-    // changes, so it stays staged over them; finish_mix, mix_state and a reset complete it.
-    struct Staged {
-        int16_t* stereo = nullptr;
-        size_t frames = 0;
-        alignas(16) float difference[2 * MIX_BLOCK];
-        alignas(16) float out[2 * MIX_BLOCK];
-        gf1_mixer::HighPass high_pass;
-    } staged_;
 };
 
 }  // namespace platform

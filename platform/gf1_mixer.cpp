@@ -8,8 +8,9 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 // GCC 12's AVX-512 headers start some results from an undefined register, which its own
-// maybe-uninitialized check then reports inside the header.
+// uninitialized checks then report inside the header.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
 #define GF1_X86 1
 #endif
@@ -48,85 +49,64 @@ void add_voice(const uint8_t* memory, uint64_t position, uint64_t step, float ga
     else add_voice<false>(memory, position, step, gain, pan_left, pan_right, left, right, frames);
 }
 
-// The output stage in three steps, y = x - x' + pole y' on each side, clamped and cut to 16
-// bits: the differences x - x' and the cut to 16 bits work on many frames at once, while the
-// high-pass between them runs frame after frame.
-UNTRACED void differences_plain(const float* left, const float* right, size_t frames, float scale,
-                                DcBlock& dc, float* difference) {
-    for (size_t i = 0; i < frames; ++i) {
-        const float l = left[i] * scale, r = right[i] * scale;
-        difference[2 * i] = l - dc.in[0];
-        difference[2 * i + 1] = r - dc.in[1];
-        dc.in[0] = l;
-        dc.in[1] = r;
-    }
-}
-
-UNTRACED void high_pass_plain(HighPass& run) {
-    const size_t steps = run.steps;
-    for (size_t i = 0; i < steps; ++i) {
-        run.y[0] = run.difference[2 * i] + run.pole * run.y[0];
-        run.y[1] = run.difference[2 * i + 1] + run.pole * run.y[1];
-        run.out[2 * i] = run.y[0];
-        run.out[2 * i + 1] = run.y[1];
-    }
-    run.difference += 2 * steps;
-    run.out += 2 * steps;
-    run.steps = 0;
-}
-
-// The plain voice loop takes no steps of the high-pass: they run after it.
 void voice_plain(const uint8_t* memory, uint64_t position, uint64_t step, float gain,
                  float pan_left, float pan_right, float* left, float* right, size_t frames,
-                 bool overwrite, HighPass&) {
+                 bool overwrite) {
     add_voice(memory, position, step, gain, pan_left, pan_right, left, right, frames, overwrite);
 }
 
-UNTRACED void to_stereo_plain(const float* out, size_t frames, int16_t* stereo) {
-    for (size_t i = 0; i < 2 * frames; ++i)
-        stereo[i] = static_cast<int16_t>(std::clamp(out[i], -32768.0f, 32767.0f));
-}
-
-// The three steps one after the other, a few frames at a time.
-template <auto differences, auto high_pass, auto to_stereo>
-void output_by_steps(const float* left, const float* right, size_t frames, float scale, float pole,
-                     DcBlock& dc, int16_t* stereo) {
-    constexpr size_t FRAMES = 64;
-    float difference[2 * FRAMES], out[2 * FRAMES];
-    for (size_t i = 0; i < frames; i += FRAMES) {
-        const size_t n = std::min(FRAMES, frames - i);
-        differences(left + i, right + i, n, scale, dc, difference);
-        HighPass run{difference, out, n, pole, {dc.out[0], dc.out[1]}};
-        high_pass(run);
-        dc.out[0] = run.y[0];
-        dc.out[1] = run.y[1];
-        to_stereo(out, n, stereo + 2 * i);
+// One side of a high-pass group: the differences' sums weighted by the pole's powers, by the
+// three shift-and-add steps, and each frame's y from them and the y before the group.
+void high_pass_group(const float* difference, float before, const HighPassPoles& poles, float* y) {
+    float a[HIGH_PASS_GROUP];
+    std::copy_n(difference, HIGH_PASS_GROUP, a);
+    for (size_t s = 0; s < 3; ++s) {
+        const size_t by = size_t{1} << s;
+        float shifted[HIGH_PASS_GROUP];
+        for (size_t k = 0; k < HIGH_PASS_GROUP; ++k) shifted[k] = k >= by ? a[k - by] : 0.0f;
+        for (size_t k = 0; k < HIGH_PASS_GROUP; ++k) a[k] = a[k] + poles.shift[s] * shifted[k];
     }
+    for (size_t k = 0; k < HIGH_PASS_GROUP; ++k) y[k] = a[k] + poles.power[k] * before;
 }
 
-constexpr auto output_plain = output_by_steps<differences_plain, high_pass_plain, to_stereo_plain>;
+inline int16_t cut(float y) { return static_cast<int16_t>(std::clamp(y, -32768.0f, 32767.0f)); }
+
+// The frames of the group that dc holds, as many as there are up to its end: their differences
+// join the group's, which is then taken whole. Returns the frames it took.
+size_t output_group_plain(const float* left, const float* right, size_t frames,
+                          const HighPassPoles& poles, DcBlock& dc, int16_t* stereo) {
+    const size_t from = dc.filled;
+    const size_t n = std::min(HIGH_PASS_GROUP - from, frames);
+    const bool ends = from + n == HIGH_PASS_GROUP;
+    const float* sums[2] = {left, right};
+    for (int c = 0; c < 2; ++c) {
+        for (size_t k = 0; k < n; ++k) {
+            const float x = sums[c][k] * poles.scale;
+            dc.group[c][from + k] = x - dc.in[c];
+            dc.in[c] = x;
+        }
+        float y[HIGH_PASS_GROUP];
+        high_pass_group(dc.group[c], dc.before[c], poles, y);
+        for (size_t k = 0; k < n; ++k) stereo[2 * k + c] = cut(y[from + k]);
+        if (ends) dc.before[c] = y[HIGH_PASS_GROUP - 1];
+    }
+    if (ends) std::fill_n(&dc.group[0][0], 2 * HIGH_PASS_GROUP, 0.0f);
+    dc.filled = ends ? 0 : static_cast<uint32_t>(from + n);
+    return n;
+}
+
+UNTRACED void output_plain(const float* left, const float* right, size_t frames,
+                           const HighPassPoles& poles, DcBlock& dc, int16_t* stereo) {
+    for (size_t i = 0; i < frames;)
+        i += output_group_plain(left + i, right + i, frames - i, poles, dc, stereo + 2 * i);
+}
 
 #ifdef GF1_X86
-
-// A left and right pair in the two low lanes of a register (at any 4-byte alignment).
-inline __m128 load_pair(const float* pair) {
-    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pair)));
-}
-inline void store_pair(float* pair, __m128 value) {
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(pair), _mm_castps_si128(value));
-}
-
-// One step of the high-pass on both sides: y = (x - x') + pole y'.
-inline __m128 high_pass_step(__m128 y, __m128 poles, const float* difference, float* out) {
-    y = _mm_add_ps(load_pair(difference), _mm_mul_ps(poles, y));
-    store_pair(out, y);
-    return y;
-}
 
 // Four frames at a time: the samples fetched one by one, the float work on four lanes.
 UNTRACED void voice_sse2(const uint8_t* memory, uint64_t position, uint64_t step, float gain,
                          float pan_left, float pan_right, float* left, float* right, size_t frames,
-                         bool overwrite, HighPass&) {
+                         bool overwrite) {
     const __m128 gains = _mm_set1_ps(gain);
     const __m128 lefts = _mm_set1_ps(pan_left), rights = _mm_set1_ps(pan_right);
     size_t i = 0;
@@ -223,24 +203,12 @@ struct Groups {
 template <bool NEAR, bool OVERWRITE>
 __attribute__((target("avx2"), always_inline)) inline void voice_avx2_groups(
     const uint8_t* memory, uint64_t position, uint64_t step, float gain, float pan_left,
-    float pan_right, float* left, float* right, size_t groups, HighPass& high_pass) {
+    float pan_right, float* left, float* right, size_t groups) {
     const __m256 gains = _mm256_set1_ps(gain);
     const __m256 lefts = _mm256_set1_ps(pan_left), rights = _mm256_set1_ps(pan_right);
     Groups<NEAR> positions(position, step);
-    // Two steps of the high-pass with each group, while there are: a group's work takes about
-    // as long as they wait on each other.
-    const float* difference = high_pass.difference;
-    float* out = high_pass.out;
-    size_t steps = high_pass.steps;
-    const __m128 poles = _mm_set1_ps(high_pass.pole);
-    __m128 y = load_pair(high_pass.y);
     __m256i sum = positions.next(memory);
     for (size_t g = 0; g < groups; ++g, left += 8, right += 8) {
-        if (steps >= 2) {
-            y = high_pass_step(y, poles, difference, out);
-            y = high_pass_step(y, poles, difference + 2, out + 2);
-            difference += 4, out += 4, steps -= 2;
-        }
         // not past the stretch: its last group's positions are the last the checks allow
         const __m256i next = g + 1 < groups ? positions.next(memory) : sum;
         const __m256 sample = _mm256_mul_ps(_mm256_cvtepi32_ps(sum), gains);
@@ -250,10 +218,6 @@ __attribute__((target("avx2"), always_inline)) inline void voice_avx2_groups(
         _mm256_storeu_ps(right, _mm256_add_ps(r, _mm256_mul_ps(sample, rights)));
         sum = next;
     }
-    high_pass.difference = difference;
-    high_pass.out = out;
-    high_pass.steps = steps;
-    store_pair(high_pass.y, y);
 }
 
 // Whether the frames from the position can take each group's bytes from one 16-byte load:
@@ -285,14 +249,13 @@ __attribute__((target("avx2"), always_inline)) inline void voice_avx2_last(
 UNTRACED __attribute__((target("avx2"))) void voice_avx2(const uint8_t* memory, uint64_t position,
                                                          uint64_t step, float gain, float pan_left,
                                                          float pan_right, float* left, float* right,
-                                                         size_t frames, bool overwrite,
-                                                         HighPass& high_pass) {
+                                                         size_t frames, bool overwrite) {
     const size_t groups = frames / 8;
     if (groups > 0) {
         const bool close = near(position, step, 8 * groups);
 #define KORVANE_VOICE_GROUPS(NEAR, OVERWRITE)                                                   \
     voice_avx2_groups<NEAR, OVERWRITE>(memory, position, step, gain, pan_left, pan_right, left, \
-                                       right, groups, high_pass)
+                                       right, groups)
         if (close && overwrite) KORVANE_VOICE_GROUPS(true, true);
         else if (close) KORVANE_VOICE_GROUPS(true, false);
         else if (overwrite) KORVANE_VOICE_GROUPS(false, true);
@@ -318,7 +281,7 @@ UNTRACED __attribute__((target("avx2"))) void voice_avx2(const uint8_t* memory, 
 // so within 32 bytes) permuted out of one 32-byte load, the others gathered. The same whole
 // numbers and float operations per frame as the paths above. The frames left after the last
 // group of sixteen go through the AVX2 loop.
-#define AVX512_VOICE __attribute__((target("avx2,avx512f,avx512bw,avx512vbmi")))
+#define AVX512_VOICE __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi")))
 
 template <bool NEAR>
 struct Groups16 {
@@ -377,23 +340,12 @@ struct Groups16 {
 template <bool NEAR, bool OVERWRITE>
 AVX512_VOICE __attribute__((always_inline)) inline void voice_avx512_groups(
     const uint8_t* memory, uint64_t position, uint64_t step, float gain, float pan_left,
-    float pan_right, float* left, float* right, size_t groups, HighPass& high_pass) {
+    float pan_right, float* left, float* right, size_t groups) {
     const __m512 gains = _mm512_set1_ps(gain);
     const __m512 lefts = _mm512_set1_ps(pan_left), rights = _mm512_set1_ps(pan_right);
     Groups16<NEAR> positions(position, step);
-    // Four steps of the high-pass with each group, while there are.
-    const float* difference = high_pass.difference;
-    float* out = high_pass.out;
-    size_t steps = high_pass.steps;
-    const __m128 poles = _mm_set1_ps(high_pass.pole);
-    __m128 y = load_pair(high_pass.y);
     __m512i sum = positions.next(memory);
     for (size_t g = 0; g < groups; ++g, left += 16, right += 16) {
-        if (steps >= 4) {
-            for (int k = 0; k < 4; ++k)
-                y = high_pass_step(y, poles, difference + 2 * k, out + 2 * k);
-            difference += 8, out += 8, steps -= 4;
-        }
         const __m512i next = g + 1 < groups ? positions.next(memory) : sum;
         const __m512 sample = _mm512_mul_ps(_mm512_cvtepi32_ps(sum), gains);
         const __m512 l = OVERWRITE ? _mm512_setzero_ps() : _mm512_loadu_ps(left);
@@ -402,22 +354,17 @@ AVX512_VOICE __attribute__((always_inline)) inline void voice_avx512_groups(
         _mm512_storeu_ps(right, _mm512_add_ps(r, _mm512_mul_ps(sample, rights)));
         sum = next;
     }
-    high_pass.difference = difference;
-    high_pass.out = out;
-    high_pass.steps = steps;
-    store_pair(high_pass.y, y);
 }
 
 UNTRACED AVX512_VOICE void voice_avx512(const uint8_t* memory, uint64_t position, uint64_t step,
                                         float gain, float pan_left, float pan_right, float* left,
-                                        float* right, size_t frames, bool overwrite,
-                                        HighPass& high_pass) {
+                                        float* right, size_t frames, bool overwrite) {
     const size_t groups = frames / 16;
     if (groups > 0) {
         const bool close = near(position, step, 16 * groups);  // within 32 bytes a group
 #define KORVANE_VOICE_GROUPS(NEAR, OVERWRITE)                                                     \
     voice_avx512_groups<NEAR, OVERWRITE>(memory, position, step, gain, pan_left, pan_right, left, \
-                                         right, groups, high_pass)
+                                         right, groups)
         if (close && overwrite) KORVANE_VOICE_GROUPS(true, true);
         else if (close) KORVANE_VOICE_GROUPS(true, false);
         else if (overwrite) KORVANE_VOICE_GROUPS(false, true);
@@ -426,137 +373,220 @@ UNTRACED AVX512_VOICE void voice_avx512(const uint8_t* memory, uint64_t position
     }
     const size_t done = 16 * groups;
     voice_avx2(memory, position + done * step, step, gain, pan_left, pan_right, left + done,
-               right + done, frames - done, overwrite, high_pass);
+               right + done, frames - done, overwrite);
 }
 
-// The output stage's wide steps eight frames at a time, in the same operations per frame.
+// The output stage eight frames at a time, each side's group in one register: the same
+// operations per frame as the plain code. A group that an earlier mix began, and the frames after
+// the last whole group, go through the plain code.
+#define AVX2_OUTPUT __attribute__((target("avx2"), always_inline)) inline
 
-// Eight frames' x - x' (left, right interleaved) from the sums; last holds the x of the frame
-// before in its top lanes, and is left with the eighth frame's.
-__attribute__((target("avx2"), always_inline)) inline void differences_group(
-    const float* left, const float* right, __m256 scales, __m256& last, float* difference) {
-    // each frame's pair moved up one frame, the last pair round to the front
-    const __m256i up_one = _mm256_setr_epi32(6, 7, 0, 1, 2, 3, 4, 5);
-    const __m256 l = _mm256_loadu_ps(left), r = _mm256_loadu_ps(right);
-    const __m256 low = _mm256_unpacklo_ps(l, r), high = _mm256_unpackhi_ps(l, r);
-    const __m256 x0 = _mm256_mul_ps(_mm256_permute2f128_ps(low, high, 0x20), scales);
-    const __m256 x1 = _mm256_mul_ps(_mm256_permute2f128_ps(low, high, 0x31), scales);
-    const __m256 up0 = _mm256_permutevar8x32_ps(x0, up_one);
-    const __m256 up1 = _mm256_permutevar8x32_ps(x1, up_one);
-    const __m256 before0 = _mm256_blend_ps(up0, _mm256_permutevar8x32_ps(last, up_one), 0x03);
-    const __m256 before1 = _mm256_blend_ps(up1, up0, 0x03);
-    _mm256_storeu_ps(difference, _mm256_sub_ps(x0, before0));
-    _mm256_storeu_ps(difference + 8, _mm256_sub_ps(x1, before1));
-    last = x1;
+// The lanes moved up by `by` (a multiple of four bytes), with `below`'s top lanes coming in.
+template <int BYTES>
+AVX2_OUTPUT __m256 lanes_up(__m256 a, __m256 below) {
+    // low half: below's high half; high half: a's low half
+    const __m256 t = _mm256_permute2f128_ps(a, below, 0x03);
+    return _mm256_castsi256_ps(
+        _mm256_alignr_epi8(_mm256_castps_si256(a), _mm256_castps_si256(t), 16 - BYTES));
 }
 
-__attribute__((target("avx2"), always_inline)) inline __m256 last_of(const DcBlock& dc) {
-    return _mm256_setr_ps(0, 0, 0, 0, 0, 0, dc.in[0], dc.in[1]);
+// One side's group, up to the y before it: the differences from the sums (the x of the frame
+// before in x_before's top lane, which becomes this group's x), then the three steps.
+AVX2_OUTPUT __m256 side_group(const float* sums, __m256 scale, __m256& x_before, __m256 shift1,
+                              __m256 shift2, __m256 shift4) {
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 x = _mm256_mul_ps(_mm256_loadu_ps(sums), scale);
+    __m256 a = _mm256_sub_ps(x, lanes_up<4>(x, x_before));
+    x_before = x;
+    a = _mm256_add_ps(a, _mm256_mul_ps(shift1, lanes_up<4>(a, zero)));
+    a = _mm256_add_ps(a, _mm256_mul_ps(shift2, lanes_up<8>(a, zero)));
+    return _mm256_add_ps(a, _mm256_mul_ps(shift4, _mm256_permute2f128_ps(a, a, 0x08)));
 }
 
-__attribute__((target("avx2"), always_inline)) inline void keep_last(__m256 last, DcBlock& dc) {
-    alignas(32) float lanes[8];
-    _mm256_store_ps(lanes, last);
-    dc.in[0] = lanes[6], dc.in[1] = lanes[7];
-}
-
-// Eight frames' y clamped and cut to 16-bit stereo.
-__attribute__((target("avx2"), always_inline)) inline void to_stereo_group(const float* out,
-                                                                           int16_t* stereo) {
+AVX2_OUTPUT __m256i cut_group(__m256 y) {
     const __m256 low = _mm256_set1_ps(-32768.0f), high = _mm256_set1_ps(32767.0f);
-    const __m256 y0 = _mm256_max_ps(_mm256_min_ps(_mm256_loadu_ps(out), high), low);
-    const __m256 y1 = _mm256_max_ps(_mm256_min_ps(_mm256_loadu_ps(out + 8), high), low);
-    const __m256i packed = _mm256_packs_epi32(_mm256_cvttps_epi32(y0), _mm256_cvttps_epi32(y1));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(stereo), _mm256_permute4x64_epi64(packed, 0xD8));
+    return _mm256_cvttps_epi32(_mm256_max_ps(_mm256_min_ps(y, high), low));
 }
 
-UNTRACED __attribute__((target("avx2"))) void differences_avx2(const float* left,
-                                                               const float* right, size_t frames,
-                                                               float scale, DcBlock& dc,
-                                                               float* difference) {
-    const __m256 scales = _mm256_set1_ps(scale);
-    __m256 last = last_of(dc);
-    size_t i = 0;
-    for (; i + 8 <= frames; i += 8)
-        differences_group(left + i, right + i, scales, last, difference + 2 * i);
-    keep_last(last, dc);
-    _mm256_zeroupper();
-    differences_plain(left + i, right + i, frames - i, scale, dc, difference + 2 * i);
-}
-
-UNTRACED __attribute__((target("avx2"))) void to_stereo_avx2(const float* out, size_t frames,
-                                                             int16_t* stereo) {
-    size_t i = 0;
-    for (; i + 8 <= frames; i += 8) to_stereo_group(out + 2 * i, stereo + 2 * i);
-    _mm256_zeroupper();
-    to_stereo_plain(out + 2 * i, frames - i, stereo + 2 * i);
-}
-
-// The whole output stage of a block that nothing runs beside, eight frames at a time: the wide
-// steps of the next group and the cut of the last run beside the high-pass steps of this one.
 UNTRACED __attribute__((target("avx2"))) void output_avx2(const float* left, const float* right,
-                                                          size_t frames, float scale, float pole,
+                                                          size_t frames, const HighPassPoles& poles,
                                                           DcBlock& dc, int16_t* stereo) {
-    const __m256 scales = _mm256_set1_ps(scale);
-    const __m128 poles = _mm_set1_ps(pole);
-    __m256 last = last_of(dc);
-    __m128 y = load_pair(dc.out);
-    alignas(32) float difference[16], out[16];
-    size_t i = 0;
-    for (; i + 8 <= frames; i += 8) {
-        differences_group(left + i, right + i, scales, last, difference);
-        for (int k = 0; k < 8; ++k) y = high_pass_step(y, poles, difference + 2 * k, out + 2 * k);
-        to_stereo_group(out, stereo + 2 * i);
+    size_t i = dc.filled != 0 ? output_group_plain(left, right, frames, poles, dc, stereo) : 0;
+    const size_t groups = (frames - i) / HIGH_PASS_GROUP;
+    if (groups > 0) {
+        const __m256 scale = _mm256_set1_ps(poles.scale);
+        const __m256 shift1 = _mm256_set1_ps(poles.shift[0]);
+        const __m256 shift2 = _mm256_set1_ps(poles.shift[1]);
+        const __m256 shift4 = _mm256_set1_ps(poles.shift[2]);
+        const __m256 power = _mm256_loadu_ps(poles.power);
+        const __m128 last_power = _mm_set1_ps(poles.power[HIGH_PASS_GROUP - 1]);
+        // the words of a group's left and right, as the pack leaves them, into frame order
+        const __m256i interleave =
+            _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2, 3,
+                             10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+        __m256 x_left = _mm256_set1_ps(dc.in[0]), x_right = _mm256_set1_ps(dc.in[1]);
+        // the y of each side before the group: left in lanes 0 and 1, right in 2 and 3
+        __m128 before = _mm_setr_ps(dc.before[0], dc.before[0], dc.before[1], dc.before[1]);
+        for (size_t g = 0; g < groups; ++g, i += HIGH_PASS_GROUP) {
+            const __m256 a_left = side_group(left + i, scale, x_left, shift1, shift2, shift4);
+            const __m256 a_right = side_group(right + i, scale, x_right, shift1, shift2, shift4);
+            const __m256 y_left =
+                _mm256_add_ps(a_left, _mm256_mul_ps(power, _mm256_broadcastss_ps(before)));
+            const __m256 y_right = _mm256_add_ps(
+                a_right,
+                _mm256_mul_ps(power, _mm256_broadcastss_ps(_mm_movehl_ps(before, before))));
+            // the only step that waits on the group before: the last frame's y of each side
+            const __m128 a_last = _mm_shuffle_ps(_mm256_extractf128_ps(a_left, 1),
+                                                 _mm256_extractf128_ps(a_right, 1), 0xFF);
+            before = _mm_add_ps(a_last, _mm_mul_ps(last_power, before));
+            const __m256i words = _mm256_packs_epi32(cut_group(y_left), cut_group(y_right));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(stereo + 2 * i),
+                                _mm256_shuffle_epi8(words, interleave));
+        }
+        alignas(32) float lanes[HIGH_PASS_GROUP];
+        _mm256_store_ps(lanes, x_left);
+        dc.in[0] = lanes[HIGH_PASS_GROUP - 1];
+        _mm256_store_ps(lanes, x_right);
+        dc.in[1] = lanes[HIGH_PASS_GROUP - 1];
+        alignas(16) float sides[4];
+        _mm_store_ps(sides, before);
+        dc.before[0] = sides[0], dc.before[1] = sides[2];
     }
-    keep_last(last, dc);
-    store_pair(dc.out, y);
     _mm256_zeroupper();
-    output_plain(left + i, right + i, frames - i, scale, pole, dc, stereo + 2 * i);
+    if (i < frames) output_plain(left + i, right + i, frames - i, poles, dc, stereo + 2 * i);
 }
 
-UNTRACED void differences_sse2(const float* left, const float* right, size_t frames, float scale,
-                               DcBlock& dc, float* difference) {
-    const __m128 scales = _mm_set1_ps(scale);
-    __m128 in = _mm_setr_ps(0, 0, dc.in[0], dc.in[1]);  // the last frame before, in the high half
-    size_t i = 0;
-    for (; i + 4 <= frames; i += 4) {
-        const __m128 l = _mm_loadu_ps(left + i), r = _mm_loadu_ps(right + i);
-        const __m128 x01 = _mm_mul_ps(_mm_unpacklo_ps(l, r), scales);  // L0 R0 L1 R1
-        const __m128 x23 = _mm_mul_ps(_mm_unpackhi_ps(l, r), scales);  // L2 R2 L3 R3
-        _mm_storeu_ps(difference + 2 * i, _mm_sub_ps(x01, _mm_shuffle_ps(in, x01, 0x4E)));
-        _mm_storeu_ps(difference + 2 * i + 4, _mm_sub_ps(x23, _mm_shuffle_ps(x01, x23, 0x4E)));
-        in = x23;
+// The output stage where the CPU has AVX-512: a group's two sides in one register, left in
+// lanes 0..7 and right in 8..15 (as DcBlock keeps them), each lane move one permute. A group that
+// an earlier mix began, or that the mix ends inside, is taken with masks for the frames it has.
+struct Output512 {
+    // Two halves in one register.
+    static AVX512_VOICE __attribute__((always_inline)) __m512 join(__m256 low, __m256 high) {
+        return _mm512_castpd_ps(_mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_castps_pd(low)),
+                                                   _mm256_castps_pd(high), 1));
     }
-    alignas(16) float lanes[4];
-    _mm_store_ps(lanes, in);
-    dc.in[0] = lanes[2], dc.in[1] = lanes[3];
-    differences_plain(left + i, right + i, frames - i, scale, dc, difference + 2 * i);
-}
 
-UNTRACED void high_pass_sse2(HighPass& run) {
-    const size_t steps = run.steps;
-    const __m128 poles = _mm_set1_ps(run.pole);
-    __m128 y = load_pair(run.y);
-    for (size_t i = 0; i < steps; ++i)
-        y = high_pass_step(y, poles, run.difference + 2 * i, run.out + 2 * i);
-    store_pair(run.y, y);
-    run.difference += 2 * steps;
-    run.out += 2 * steps;
-    run.steps = 0;
-}
+    __m512 scale, shift1, shift2, shift4, power;
+    __m128 last_power;
 
-UNTRACED void to_stereo_sse2(const float* out, size_t frames, int16_t* stereo) {
-    const __m128 low = _mm_set1_ps(-32768.0f), high = _mm_set1_ps(32767.0f);
-    size_t i = 0;
-    for (; i + 4 <= frames; i += 4) {
-        const __m128 y01 = _mm_max_ps(_mm_min_ps(_mm_loadu_ps(out + 2 * i), high), low);
-        const __m128 y23 = _mm_max_ps(_mm_min_ps(_mm_loadu_ps(out + 2 * i + 4), high), low);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(stereo + 2 * i),
-                         _mm_packs_epi32(_mm_cvttps_epi32(y01), _mm_cvttps_epi32(y23)));
+    AVX512_VOICE __attribute__((always_inline)) explicit Output512(const HighPassPoles& poles) {
+        scale = _mm512_set1_ps(poles.scale);
+        shift1 = _mm512_set1_ps(poles.shift[0]);
+        shift2 = _mm512_set1_ps(poles.shift[1]);
+        shift4 = _mm512_set1_ps(poles.shift[2]);
+        const __m256 powers = _mm256_loadu_ps(poles.power);
+        power = join(powers, powers);
+        last_power = _mm_set1_ps(poles.power[HIGH_PASS_GROUP - 1]);
     }
-    to_stereo_plain(out + 2 * i, frames - i, stereo + 2 * i);
-}
 
+    // Each side's lanes moved up by one, the lane below the first from `below`'s last.
+    static AVX512_VOICE __attribute__((always_inline)) __m512 up_one(__m512 a, __m512 below) {
+        const __m512i from =
+            _mm512_setr_epi32(23, 0, 1, 2, 3, 4, 5, 6, 31, 8, 9, 10, 11, 12, 13, 14);
+        return _mm512_permutex2var_ps(a, from, below);
+    }
+    // Each side's lanes moved up by `by`, zeros coming in.
+    template <int BY>
+    static AVX512_VOICE __attribute__((always_inline)) __m512 up(__m512 a) {
+        const __m512i from =
+            _mm512_setr_epi32(0 - BY, 1 - BY, 2 - BY, 3 - BY, 4 - BY, 5 - BY, 6 - BY, 7 - BY,
+                              8 - BY, 9 - BY, 10 - BY, 11 - BY, 12 - BY, 13 - BY, 14 - BY, 15 - BY);
+        constexpr __mmask16 kept = static_cast<__mmask16>((0xFF << BY) & 0xFF) * 0x0101;
+        return _mm512_maskz_permutexvar_ps(kept, from, a);
+    }
+    // The three steps over a group's differences.
+    AVX512_VOICE __attribute__((always_inline)) __m512 steps(__m512 a) const {
+        a = _mm512_add_ps(a, _mm512_mul_ps(shift1, up<1>(a)));
+        a = _mm512_add_ps(a, _mm512_mul_ps(shift2, up<2>(a)));
+        return _mm512_add_ps(a, _mm512_mul_ps(shift4, up<4>(a)));
+    }
+    // The group's y from its steps and the y before it of each side, in lanes 0 and 1.
+    AVX512_VOICE __attribute__((always_inline)) __m512 y(__m512 a, __m128 before) const {
+        const __m512i sides = _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1);
+        return _mm512_add_ps(
+            a, _mm512_mul_ps(power, _mm512_permutexvar_ps(sides, _mm512_castps128_ps512(before))));
+    }
+    // Each side's last lane, in lanes 0 and 1.
+    static AVX512_VOICE __attribute__((always_inline)) __m128 last(__m512 a) {
+        const __m512i lasts =
+            _mm512_setr_epi32(7, 15, 7, 15, 7, 15, 7, 15, 7, 15, 7, 15, 7, 15, 7, 15);
+        return _mm512_castps512_ps128(_mm512_permutexvar_ps(lasts, a));
+    }
+    // The frames' y clamped and cut to 16 bits, left and right interleaved: a 32-bit lane a frame.
+    static AVX512_VOICE __attribute__((always_inline)) __m256i cut(__m512 y) {
+        const __m512i frames =
+            _mm512_setr_epi32(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
+        const __m512 low = _mm512_set1_ps(-32768.0f), high = _mm512_set1_ps(32767.0f);
+        const __m512i words = _mm512_cvttps_epi32(_mm512_max_ps(_mm512_min_ps(y, high), low));
+        return _mm512_cvtepi32_epi16(_mm512_permutexvar_epi32(frames, words));
+    }
+    static AVX512_VOICE __attribute__((always_inline)) __m512 sides(const float* left,
+                                                                    const float* right) {
+        return join(_mm256_loadu_ps(left), _mm256_loadu_ps(right));
+    }
+
+    // The frames of the group that dc holds, up to its end or the mix's: the frames before
+    // them come from dc's differences, those after are zeros. Returns the frames it took.
+    AVX512_VOICE __attribute__((always_inline)) size_t part(const float* left, const float* right,
+                                                            size_t frames, DcBlock& dc,
+                                                            int16_t* stereo) const {
+        const size_t from = dc.filled;
+        const size_t n = std::min(HIGH_PASS_GROUP - from, frames);
+        const auto lanes = static_cast<__mmask8>(((1u << n) - 1) << from);
+        const __mmask16 both = static_cast<__mmask16>(lanes * 0x0101u);
+        const __mmask16 first = static_cast<__mmask16>((1u << from) * 0x0101u);
+        const __m512 x = _mm512_mul_ps(join(_mm256_maskz_loadu_ps(lanes, left - from),
+                                            _mm256_maskz_loadu_ps(lanes, right - from)),
+                                       scale);
+        const __m512 in = join(_mm256_set1_ps(dc.in[0]), _mm256_set1_ps(dc.in[1]));
+        const __m512 x_before = _mm512_mask_blend_ps(first, up_one(x, in), in);
+        const __m512 difference =
+            _mm512_mask_sub_ps(_mm512_loadu_ps(&dc.group[0][0]), both, x, x_before);
+        const __m128 before = _mm_setr_ps(dc.before[0], dc.before[1], 0, 0);
+        const __m512 a = steps(difference);
+        _mm256_mask_storeu_epi32(stereo - 2 * from, lanes, cut(y(a, before)));
+        const __m512i last_x = _mm512_set1_epi32(static_cast<int>(from + n - 1));
+        const __m512 x_last = _mm512_permutexvar_ps(
+            _mm512_add_epi32(last_x,
+                             _mm512_setr_epi32(0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)),
+            x);
+        _mm_storel_pi(reinterpret_cast<__m64*>(dc.in), _mm512_castps512_ps128(x_last));
+        if (from + n < HIGH_PASS_GROUP) {
+            _mm512_storeu_ps(&dc.group[0][0], difference);
+            dc.filled = static_cast<uint32_t>(from + n);
+        } else {
+            const __m128 end = _mm_add_ps(last(a), _mm_mul_ps(last_power, before));
+            _mm_storel_pi(reinterpret_cast<__m64*>(dc.before), end);
+            _mm512_storeu_ps(&dc.group[0][0], _mm512_setzero_ps());
+            dc.filled = 0;
+        }
+        return n;
+    }
+};
+
+UNTRACED AVX512_VOICE void output_avx512(const float* left, const float* right, size_t frames,
+                                         const HighPassPoles& poles, DcBlock& dc, int16_t* stereo) {
+    const Output512 out(poles);
+    size_t i = dc.filled != 0 ? out.part(left, right, frames, dc, stereo) : 0;
+    const size_t groups = (frames - i) / HIGH_PASS_GROUP;
+    if (groups > 0) {
+        __m512 x_before = Output512::join(_mm256_set1_ps(dc.in[0]), _mm256_set1_ps(dc.in[1]));
+        __m128 before = _mm_setr_ps(dc.before[0], dc.before[1], 0, 0);
+        for (size_t g = 0; g < groups; ++g, i += HIGH_PASS_GROUP) {
+            const __m512 x = _mm512_mul_ps(Output512::sides(left + i, right + i), out.scale);
+            const __m512 a = out.steps(_mm512_sub_ps(x, Output512::up_one(x, x_before)));
+            x_before = x;
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(stereo + 2 * i),
+                                Output512::cut(out.y(a, before)));
+            // the only step that waits on the group before: each side's last y
+            before = _mm_add_ps(Output512::last(a), _mm_mul_ps(out.last_power, before));
+        }
+        _mm_storel_pi(reinterpret_cast<__m64*>(dc.in), Output512::last(x_before));
+        _mm_storel_pi(reinterpret_cast<__m64*>(dc.before), before);
+    }
+    if (i < frames) out.part(left + i, right + i, frames - i, dc, stereo + 2 * i);
+    _mm256_zeroupper();
+}
 #endif
 
 }  // namespace
@@ -583,25 +613,29 @@ bool supported(Path path) {
         case Path::avx512:
             __builtin_cpu_init();
             return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
-                   __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+                   __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+                   __builtin_cpu_supports("avx512vbmi");
 #endif
         default: return false;
     }
 }
 
+HighPassPoles high_pass_poles(float scale, float pole) {
+    HighPassPoles poles{scale, {pole, pole * pole, 0}, {}};
+    poles.shift[2] = poles.shift[1] * poles.shift[1];
+    poles.power[0] = pole;
+    for (size_t k = 1; k < HIGH_PASS_GROUP; ++k) poles.power[k] = poles.power[k - 1] * pole;
+    return poles;
+}
+
 Kernels kernels(Path path) {
 #ifdef GF1_X86
-    if (path == Path::avx512 && supported(path))
-        return {voice_avx512, {differences_avx2, high_pass_sse2, to_stereo_avx2, output_avx2}};
-    if (path == Path::avx2 && supported(path))
-        return {voice_avx2, {differences_avx2, high_pass_sse2, to_stereo_avx2, output_avx2}};
-    if (path != Path::plain)
-        return {voice_sse2,
-                {differences_sse2, high_pass_sse2, to_stereo_sse2,
-                 output_by_steps<differences_sse2, high_pass_sse2, to_stereo_sse2>}};
+    if (path == Path::avx512 && supported(path)) return {voice_avx512, output_avx512};
+    if (path == Path::avx2 && supported(path)) return {voice_avx2, output_avx2};
+    if (path != Path::plain) return {voice_sse2, output_plain};
 #endif
     (void)path;
-    return {voice_plain, {differences_plain, high_pass_plain, to_stereo_plain, output_plain}};
+    return {voice_plain, output_plain};
 }
 
 Path best_path() {

@@ -71,8 +71,7 @@ std::vector<uint8_t> observe(Pc& pc) {
         value(state.active_voices);
         value(state.running);
         value(state.output_on);
-        put(state.dc.in, sizeof state.dc.in);
-        put(state.dc.out, sizeof state.dc.out);
+        put(&state.dc, sizeof state.dc);
         put(chip->card_memory(), platform::GF1_MEMORY_BYTES + 1);  // with the copy of byte 0
     }
     for (uint16_t port : {0x20, 0x40, 0x100, 0x240, 0x246, 0x342, 0x343, 0x347})

@@ -21,32 +21,81 @@ public:
 
     // Mixes frames from state (which it advances) over the card memory, as the chip does.
     static void mix(State& state, const uint8_t* memory, int16_t* stereo, size_t frames) {
-        static const float PI = 3.14159265f;
-        const float r = 1.0f - 2 * PI * platform::GF1_DC_BLOCK_HZ / platform::AUDIO_RATE;
-        const float scale = platform::GF1_MIX_GAIN * 32767.0f;
-        std::vector<float> left(frames, 0.0f), right(frames, 0.0f);
-        if (state.running)
-            for (int v = 0; v < state.active_voices; ++v)
-                mix_voice(state.voices[v], state.active_voices, memory, left.data(), right.data(),
-                          frames);
-        if (!state.running || !state.output_on) {
+        std::vector<float> left, right;
+        if (!sums(state, memory, frames, left, right)) {
             state.dc = {};
             std::fill(stereo, stereo + 2 * frames, int16_t{0});
             return;
         }
+        const Poles poles;
         for (size_t i = 0; i < frames; ++i) {
-            const float* sides[2] = {left.data(), right.data()};
-            for (int c = 0; c < 2; ++c) {
-                const float x = sides[c][i] * scale;
-                const float y = x - state.dc.in[c] + r * state.dc.out[c];
-                state.dc.in[c] = x;
-                state.dc.out[c] = y;
-                stereo[2 * i + c] = static_cast<int16_t>(std::clamp(y, -32768.0f, 32767.0f));
-            }
+            const float x[2] = {left[i] * SCALE, right[i] * SCALE};
+            output_frame(state.dc, poles, x, stereo + 2 * i);
         }
     }
 
+    // The voices' sums of the frames, each side; false when the output is off.
+    static bool sums(State& state, const uint8_t* memory, size_t frames, std::vector<float>& left,
+                     std::vector<float>& right) {
+        left.assign(frames, 0.0f);
+        right.assign(frames, 0.0f);
+        if (state.running)
+            for (int v = 0; v < state.active_voices; ++v)
+                mix_voice(state.voices[v], state.active_voices, memory, left.data(), right.data(),
+                          frames);
+        return state.running && state.output_on;
+    }
+
+    static constexpr float SCALE = platform::GF1_MIX_GAIN * 32767.0f;
+    static float pole() {
+        static const float PI = 3.14159265f;
+        return 1.0f - 2 * PI * platform::GF1_DC_BLOCK_HZ / platform::AUDIO_RATE;
+    }
+
 private:
+    static constexpr size_t GROUP = platform::gf1_mixer::HIGH_PASS_GROUP;
+    struct Poles {
+        float step[3];  // pole, pole^2, pole^4
+        float power[GROUP];
+        Poles() {
+            const float p = pole();
+            step[0] = p;
+            step[1] = p * p;
+            step[2] = step[1] * step[1];
+            power[0] = p;
+            for (size_t k = 1; k < GROUP; ++k) power[k] = power[k - 1] * p;
+        }
+    };
+
+    // One frame of the high-pass in groups: the frame's difference joins its group, every frame
+    // of the group so far is taken through the three shift-and-add steps (frames past it as
+    // zeros), and the frame's y is its lane plus its power of the pole times the y before the
+    // group. The group's last frame gives the y before the next.
+    static void output_frame(platform::gf1_mixer::DcBlock& dc, const Poles& poles, const float x[2],
+                             int16_t* out) {
+        const size_t k = dc.filled;
+        for (int c = 0; c < 2; ++c) {
+            dc.group[c][k] = x[c] - dc.in[c];
+            dc.in[c] = x[c];
+            float lanes[GROUP];
+            std::copy_n(dc.group[c], GROUP, lanes);
+            for (size_t s = 0, by = 1; s < 3; ++s, by *= 2) {
+                float moved[GROUP] = {};
+                for (size_t j = by; j < GROUP; ++j) moved[j] = lanes[j - by];
+                for (size_t j = 0; j < GROUP; ++j) lanes[j] = lanes[j] + poles.step[s] * moved[j];
+            }
+            const float y = lanes[k] + poles.power[k] * dc.before[c];
+            out[c] = static_cast<int16_t>(std::clamp(y, -32768.0f, 32767.0f));
+            if (k == GROUP - 1) dc.before[c] = y;
+        }
+        if (k == GROUP - 1) {
+            std::fill_n(&dc.group[0][0], 2 * GROUP, 0.0f);
+            dc.filled = 0;
+        } else {
+            dc.filled = static_cast<uint32_t>(k + 1);
+        }
+    }
+
     static constexpr uint8_t STOPPED = 0x01, STOP = 0x02, WIDE_DATA = 0x04, LOOP = 0x08,
                              BIDIRECTIONAL = 0x10, BACKWARDS = 0x40;
 
