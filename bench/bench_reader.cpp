@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "bench/memcpy_floor.h"
@@ -15,16 +16,24 @@
 namespace {
 
 // A page of random cells with one small and one large picture in mode 101h, at a window
-// granularity of granularity KB.
+// granularity of granularity KB. The picture files are in the current directory, or (through)
+// in the issue folder behind a current directory of 30 other files, as a run started elsewhere
+// has them.
 struct PageWithPictures {
-    explicit PageWithPictures(uint16_t granularity)
+    explicit PageWithPictures(uint16_t granularity, bool through = false)
         : test_pc(profile(granularity)),
           display(*test_pc.pc),
           data(std::make_unique<reader::ReaderData>()) {
         display.window_step = static_cast<uint16_t>(64 / granularity);
         test_pc.pc->vbe_set_mode(0x101);
-        test_pc.dir.write("kor003.dat", std::vector<uint8_t>(reader::SMALL_PICTURE_BYTES, 77));
-        test_pc.dir.write("kor002.dat", std::vector<uint8_t>(reader::LARGE_PICTURE_BYTES, 88));
+        const test_support::TempDir& pictures = through ? issue : test_pc.dir;
+        pictures.write("kor003.dat", std::vector<uint8_t>(reader::SMALL_PICTURE_BYTES, 77));
+        pictures.write("kor002.dat", std::vector<uint8_t>(reader::LARGE_PICTURE_BYTES, 88));
+        if (through) {
+            for (int i = 0; i < 30; ++i)
+                test_pc.dir.write("vote" + std::to_string(i) + ".vts", {1});
+            test_pc.pc->read_through(issue.path());
+        }
         std::mt19937 random(3);
         for (uint32_t i = 0; i < reader::PLANE_BYTES; ++i) {
             data->char_plane[i] = static_cast<uint8_t>(random() % 128);
@@ -44,6 +53,7 @@ struct PageWithPictures {
     static constexpr size_t PICTURE_BYTES =
         reader::SMALL_PICTURE_BYTES + reader::LARGE_PICTURE_BYTES;
 
+    test_support::TempDir issue;
     test_support::TestPc test_pc;
     display::Display display;
     std::unique_ptr<reader::ReaderData> data;
@@ -74,14 +84,15 @@ void BM_RenderPageCells(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderPageCells)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// range 0: the files in the current directory; 1: read through to the issue folder.
 void BM_DrawPagePictures(benchmark::State& state) {
-    PageWithPictures page(64);
+    PageWithPictures page(64, state.range(0) == 1);
     bench::against_memcpy(state, PageWithPictures::PICTURE_BYTES, [&] {
         page.pictures();
         benchmark::DoNotOptimize(page.test_pc.pc->video_memory()[0]);
     });
 }
-BENCHMARK(BM_DrawPagePictures)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawPagePictures)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // range 0: text-like (literals with runs of spaces); range 1: literals only (64000 input bytes).
 void BM_UnpackPlane(benchmark::State& state) {

@@ -1,5 +1,6 @@
 #include "platform/dos_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,19 +60,23 @@ Located locate(const std::filesystem::path& dir, const char* dos_name) {
         at.regular = S_ISREG(st.st_mode);
         return at;
     }
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-        const std::string have = entry.path().filename().string();
-        if (have.size() == wanted.size() &&
-            std::equal(have.begin(), have.end(), wanted.begin(), [](char x, char y) {
+    // The folder's names as they are, without a path made of each.
+    DIR* folder = ::opendir(dir.c_str());
+    if (!folder) return at;
+    while (const dirent* entry = ::readdir(folder)) {
+        const char* have = entry->d_name;
+        if (std::strlen(have) == wanted.size() &&
+            std::equal(wanted.begin(), wanted.end(), have, [](char x, char y) {
                 return std::tolower(static_cast<unsigned char>(x)) ==
                        std::tolower(static_cast<unsigned char>(y));
             })) {
-            at.path = entry.path();
+            at.path = dir / have;
+            std::error_code ec;
             at.regular = std::filesystem::is_regular_file(at.path, ec);
-            return at;
+            break;
         }
     }
+    ::closedir(folder);
     return at;
 }
 

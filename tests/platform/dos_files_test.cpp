@@ -113,6 +113,37 @@ TEST(Files, AnOpenedFileIsReadAndWrittenAtItsPosition) {
     EXPECT_FALSE(t.pc->read_file(*h, nullptr, 0));  // the handle is gone
 }
 
+// DOS names know no case: a name opens the folder's file whose name differs from it only in case,
+// and only one of exactly its length; a folder of the name in another case is no file.
+TEST(Files, ANameOpensItsFileInAnyCase) {
+    TestPc t;
+    t.dir.write("Mixed.Dat", {'m'});
+    t.dir.write("mixed.datx", {'x'});
+    fs::create_directory(t.dir.path() / "Sub.Dat");
+    const struct {
+        const char* name;
+        char first;  // '-' where the open fails
+        uint16_t error;
+    } cases[] = {{"Mixed.Dat", 'm', 0},
+                 {"MIXED.DAT", 'm', 0},
+                 {"mixed.dat", 'm', 0},
+                 {"MIXED.DATX", 'x', 0},
+                 {"mixed.da", '-', platform::DOS_FILE_NOT_FOUND},
+                 {"SUB.DAT", '-', platform::DOS_ACCESS_DENIED}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto h = t.pc->open_file(c.name, platform::ACCESS_READ);
+        uint8_t b = '-';
+        if (h) {
+            t.pc->read_file(*h, &b, 1);
+            t.pc->close_file(*h);
+        } else {
+            EXPECT_EQ(c.error, t.pc->open_file_error());
+        }
+        EXPECT_EQ(c.first, static_cast<char>(b));
+    }
+}
+
 // Each open reads the file as it is on the disk then: written over in place, replaced by
 // another file, or gone.
 TEST(Files, EachOpenReadsTheFileAsItIsNow) {
