@@ -81,6 +81,10 @@ public:
 
     static constexpr size_t MIX_BLOCK = 256;
 
+    // From now on the chip is programmed and mixed on the calling thread alone: its lock costs
+    // no locked instruction.
+    void set_one_thread() { lock_.set_one_thread(); }
+
     struct Voice {
         uint8_t control = 0x03;       // 00h
         uint16_t frequency = 0;       // 01h

@@ -48,6 +48,8 @@ public:
     // sound chip (none: silence) into stereo (left, right interleaved). With no chip, stereo may
     // be null: then nothing is written.
     void render_audio(int16_t* stereo, size_t frames, Gf1* chip);
+    // From now on the main flow and the audio clock run on the calling thread alone.
+    void set_one_thread() { irq_lock_.set_one_thread(); }
 
 private:
     static void bios_timer_handler(void* context);

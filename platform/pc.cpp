@@ -143,6 +143,11 @@ std::string lower_name(const char* name) {
 
 }  // namespace
 
+void Pc::set_one_thread() {
+    clock_.set_one_thread();
+    if (gf1_) gf1_->set_one_thread();
+}
+
 std::optional<uint16_t> Pc::open_file(const char* name, uint8_t access) {
     const std::optional<uint16_t> handle = files_.open(name, access);
     if (handle && follow_ != Follow::off) followed_.add(lower_name(name), files_);

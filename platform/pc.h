@@ -240,6 +240,10 @@ public:
     void render_audio(int16_t* stereo, size_t frames) {
         clock_.render_audio(stereo, frames, gf1_.get());
     }
+    // For a host whose audio clock runs on the main flow's thread (headless, offline): from
+    // now on every access to the PC comes from the calling thread, and the locks between the
+    // main flow and the audio clock are taken with no locked instruction.
+    void set_one_thread();
     Gf1* sound_chip() { return gf1_.get(); }
     uint16_t timer_divisor() const { return clock_.timer_divisor(); }
     InterruptVector timer_vector() const { return clock_.timer_vector(); }

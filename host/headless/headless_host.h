@@ -28,6 +28,8 @@ public:
 
     // These throw HostStop (exit code 1, the file named) when a shot or the sound file cannot
     // be written.
+    // The audio clock runs at each retrace, on the main flow's thread.
+    void start(platform::Pc& pc) override { pc.set_one_thread(); }
     void retrace(platform::Pc& pc) override;
     void terminal(std::string_view text) override;
     void finish(platform::Pc& pc, int exit_code) override;
