@@ -46,15 +46,23 @@ std::string host_name(const char* name) {
 // The file of the directory that a DOS name stands for, DOS names knowing no case: the file of
 // the exact name, else one whose name differs only in case, else the exact name (not there).
 // regular: whether it is a plain file (a link followed), found with the one look at the exact
-// name where that name is there.
+// name where that name is there. The path is kept as the host's string: this runs at every
+// open, and a std::filesystem::path made of it would be taken apart into its parts each time.
 struct Located {
-    std::filesystem::path path;
+    std::string path;
     bool regular = false;
 };
 
+// dir / name, as the host's string.
+std::string in_folder(const std::filesystem::path& dir, const char* name) {
+    std::string path = dir.native();
+    if (!path.empty() && path.back() != '/') path += '/';
+    return path += name;
+}
+
 Located locate(const std::filesystem::path& dir, const char* dos_name) {
     const std::string wanted = host_name(dos_name);
-    Located at{dir / wanted};
+    Located at{in_folder(dir, wanted.c_str())};
     struct stat st;
     if (::stat(at.path.c_str(), &st) == 0) {
         at.regular = S_ISREG(st.st_mode);
@@ -70,7 +78,7 @@ Located locate(const std::filesystem::path& dir, const char* dos_name) {
                 return std::tolower(static_cast<unsigned char>(x)) ==
                        std::tolower(static_cast<unsigned char>(y));
             })) {
-            at.path = dir / have;
+            at.path = in_folder(dir, have);
             std::error_code ec;
             at.regular = std::filesystem::is_regular_file(at.path, ec);
             break;
@@ -222,7 +230,7 @@ DosFiles::File* DosFiles::find(uint16_t handle) {
 
 DosFiles::Found DosFiles::find_file(const char* name) const {
     if (!plain_dos_name(name)) return {};
-    std::filesystem::path in_dir;  // what the name stands for in the current directory
+    std::string in_dir;  // what the name stands for in the current directory
     for (const std::filesystem::path* folder : {&dir_, &read_through_}) {
         if (folder->empty()) continue;
         Located at = locate(*folder, name);
@@ -231,7 +239,8 @@ DosFiles::Found DosFiles::find_file(const char* name) const {
         // A file the directory holds but may not read is passed over for the read-through's.
         if (folder == &dir_ && !read_through_.empty() && ::access(at.path.c_str(), R_OK) != 0)
             continue;
-        const bool through = at.path != in_dir;
+        const bool through =
+            at.path != in_dir && std::filesystem::path(at.path) != std::filesystem::path(in_dir);
         return {std::move(at.path), through};
     }
     return {};

@@ -69,7 +69,7 @@ private:
     // The file open opens for the name (empty when there is none), and whether it is the
     // read-through folder's rather than the one the name stands for in the current directory.
     struct Found {
-        std::filesystem::path path;
+        std::string path;
         bool through = false;
     };
     Found find_file(const char* name) const;
