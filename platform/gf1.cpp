@@ -13,7 +13,7 @@ namespace {
 
 constexpr uint32_t ADDRESS_MASK = GF1_MEMORY_BYTES - 1;
 static_assert(ADDRESS_MASK == gf1_mixer::ADDRESS_MASK);
-constexpr uint32_t MEMORY_PADDING = 32;  // the copy of byte 0, and room for the wide loads
+constexpr uint32_t MEMORY_PADDING = 64;  // the copy of byte 0, and room for the wide loads
 constexpr int POSITION_SHIFT = 23;       // 20.32 internal position to the registers' 20.9
 
 // Voice control (00h) and ramp control (0Dh) bits.

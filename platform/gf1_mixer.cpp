@@ -220,12 +220,12 @@ __attribute__((target("avx2"), always_inline)) inline void voice_avx2_groups(
     }
 }
 
-// Whether the frames from the position can take each group's bytes from one 16-byte load:
-// steps of at most two samples, and no wrapping of the address.
-inline bool near(uint64_t position, uint64_t step, size_t frames) {
+// Whether the frames from the position can take each group's bytes from one load: steps of at
+// most `samples` samples, and no wrapping of the address.
+inline bool near(uint64_t position, uint64_t step, size_t frames, uint64_t samples = 2) {
     const uint64_t magnitude = step >> 63 ? 0 - step : step;
     const uint64_t last = position + (frames - 1) * step;
-    return magnitude <= (uint64_t{2} << 32) && (position >> 32) <= ADDRESS_MASK &&
+    return magnitude <= (samples << 32) && (position >> 32) <= ADDRESS_MASK &&
            (last >> 32) <= ADDRESS_MASK;
 }
 
@@ -277,8 +277,8 @@ UNTRACED __attribute__((target("avx2"))) void voice_avx2(const uint8_t* memory, 
 }
 
 // The same sixteen frames at a time, where the CPU has AVX-512 with byte permutes: the
-// positions in two registers of eight, the bytes of a near group (steps of at most two samples,
-// so within 32 bytes) permuted out of one 32-byte load, the others gathered. The same whole
+// positions in two registers of eight, the bytes of a near group (steps of at most four samples,
+// so within 64 bytes) permuted out of one 64-byte load, the others gathered. The same whole
 // numbers and float operations per frame as the paths above. The frames left after the last
 // group of sixteen go through the AVX2 loop.
 #define AVX512_VOICE __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi")))
@@ -313,8 +313,7 @@ struct Groups16 {
             // A lane at r bytes from the lowest address takes bytes r and r + 1 into its bytes 2
             // and 3; bytes 0 and 1 stay zero.
             const uint32_t address = static_cast<uint32_t>(lowest >> 32);
-            const __m512i run = _mm512_castsi256_si512(
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(memory + address)));
+            const __m512i run = _mm512_loadu_si512(memory + address);
             const __m512i r = _mm512_sub_epi32(high, _mm512_set1_epi32(static_cast<int>(address)));
             const __m512i control = _mm512_add_epi32(
                 _mm512_or_si512(_mm512_slli_epi32(r, 16), _mm512_slli_epi32(r, 24)),
@@ -361,7 +360,7 @@ UNTRACED AVX512_VOICE void voice_avx512(const uint8_t* memory, uint64_t position
                                         float* right, size_t frames, bool overwrite) {
     const size_t groups = frames / 16;
     if (groups > 0) {
-        const bool close = near(position, step, 16 * groups);  // within 32 bytes a group
+        const bool close = near(position, step, 16 * groups, 4);  // within 64 bytes a group
 #define KORVANE_VOICE_GROUPS(NEAR, OVERWRITE)                                                     \
     voice_avx512_groups<NEAR, OVERWRITE>(memory, position, step, gain, pan_left, pan_right, left, \
                                          right, groups)
