@@ -455,107 +455,111 @@ UNTRACED __attribute__((target("avx2"))) void output_avx2(const float* left, con
     if (i < frames) output_plain(left + i, right + i, frames - i, poles, dc, stereo + 2 * i);
 }
 
-// The output stage where the CPU has AVX-512: a group's two sides in one register, left in
-// lanes 0..7 and right in 8..15 (as DcBlock keeps them), each lane move one permute. A group that
-// an earlier mix began, or that the mix ends inside, is taken with masks for the frames it has.
-struct Output512 {
-    // Two halves in one register.
-    static AVX512_VOICE __attribute__((always_inline)) __m512 join(__m256 low, __m256 high) {
-        return _mm512_castpd_ps(_mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_castps_pd(low)),
-                                                   _mm256_castps_pd(high), 1));
-    }
+// The output stage where the CPU has AVX-512: a group's frames in one register, left and right
+// interleaved as the output has them, each move of the lanes one shift. A group that an earlier
+// mix began, or that the mix ends inside, is taken with masks for the frames it has.
+#define AVX512_OUTPUT AVX512_VOICE __attribute__((always_inline))
 
+struct Output512 {
     __m512 scale, shift1, shift2, shift4, power;
     __m128 last_power;
 
-    AVX512_VOICE __attribute__((always_inline)) explicit Output512(const HighPassPoles& poles) {
+    AVX512_OUTPUT explicit Output512(const HighPassPoles& poles) {
         scale = _mm512_set1_ps(poles.scale);
         shift1 = _mm512_set1_ps(poles.shift[0]);
         shift2 = _mm512_set1_ps(poles.shift[1]);
         shift4 = _mm512_set1_ps(poles.shift[2]);
         const __m256 powers = _mm256_loadu_ps(poles.power);
-        power = join(powers, powers);
+        power = interleaved(_mm512_castps256_ps512(powers), _mm512_castps256_ps512(powers));
         last_power = _mm_set1_ps(poles.power[HIGH_PASS_GROUP - 1]);
     }
 
-    // Each side's lanes moved up by one, the lane below the first from `below`'s last.
-    static AVX512_VOICE __attribute__((always_inline)) __m512 up_one(__m512 a, __m512 below) {
-        const __m512i from =
-            _mm512_setr_epi32(23, 0, 1, 2, 3, 4, 5, 6, 31, 8, 9, 10, 11, 12, 13, 14);
-        return _mm512_permutex2var_ps(a, from, below);
+    // The eight frames of each side's low lanes, left and right interleaved.
+    static AVX512_OUTPUT __m512 interleaved(__m512 left, __m512 right) {
+        const __m512i frames =
+            _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+        return _mm512_permutex2var_ps(left, frames, right);
     }
-    // Each side's lanes moved up by `by`, zeros coming in.
-    template <int BY>
-    static AVX512_VOICE __attribute__((always_inline)) __m512 up(__m512 a) {
-        const __m512i from =
-            _mm512_setr_epi32(0 - BY, 1 - BY, 2 - BY, 3 - BY, 4 - BY, 5 - BY, 6 - BY, 7 - BY,
-                              8 - BY, 9 - BY, 10 - BY, 11 - BY, 12 - BY, 13 - BY, 14 - BY, 15 - BY);
-        constexpr __mmask16 kept = static_cast<__mmask16>((0xFF << BY) & 0xFF) * 0x0101;
-        return _mm512_maskz_permutexvar_ps(kept, from, a);
+    static AVX512_OUTPUT __m512 sides(const float* left, const float* right) {
+        return interleaved(_mm512_castps256_ps512(_mm256_loadu_ps(left)),
+                           _mm512_castps256_ps512(_mm256_loadu_ps(right)));
+    }
+    // The frames moved up by one, the frame below the first from `below`'s last.
+    static AVX512_OUTPUT __m512 up_one(__m512 a, __m512 below) {
+        return _mm512_castsi512_ps(
+            _mm512_alignr_epi32(_mm512_castps_si512(a), _mm512_castps_si512(below), 14));
+    }
+    // The frames moved up by FRAMES, zeros coming in.
+    template <int FRAMES>
+    static AVX512_OUTPUT __m512 up(__m512 a) {
+        return _mm512_castsi512_ps(
+            _mm512_alignr_epi32(_mm512_castps_si512(a), _mm512_setzero_si512(), 16 - 2 * FRAMES));
     }
     // The three steps over a group's differences.
-    AVX512_VOICE __attribute__((always_inline)) __m512 steps(__m512 a) const {
+    AVX512_OUTPUT __m512 steps(__m512 a) const {
         a = _mm512_add_ps(a, _mm512_mul_ps(shift1, up<1>(a)));
         a = _mm512_add_ps(a, _mm512_mul_ps(shift2, up<2>(a)));
         return _mm512_add_ps(a, _mm512_mul_ps(shift4, up<4>(a)));
     }
     // The group's y from its steps and the y before it of each side, in lanes 0 and 1.
-    AVX512_VOICE __attribute__((always_inline)) __m512 y(__m512 a, __m128 before) const {
-        const __m512i sides = _mm512_setr_epi32(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1);
-        return _mm512_add_ps(
-            a, _mm512_mul_ps(power, _mm512_permutexvar_ps(sides, _mm512_castps128_ps512(before))));
+    AVX512_OUTPUT __m512 y(__m512 a, __m128 before) const {
+        return _mm512_add_ps(a, _mm512_mul_ps(power, each(before)));
     }
-    // Each side's last lane, in lanes 0 and 1.
-    static AVX512_VOICE __attribute__((always_inline)) __m128 last(__m512 a) {
-        const __m512i lasts =
-            _mm512_setr_epi32(7, 15, 7, 15, 7, 15, 7, 15, 7, 15, 7, 15, 7, 15, 7, 15);
-        return _mm512_castps512_ps128(_mm512_permutexvar_ps(lasts, a));
+    // The last frame's left and right, in lanes 0 and 1.
+    static AVX512_OUTPUT __m128 last(__m512 a) {
+        const __m128 top = _mm512_extractf32x4_ps(a, 3);
+        return _mm_movehl_ps(top, top);
     }
-    // The frames' y clamped and cut to 16 bits, left and right interleaved: a 32-bit lane a frame.
-    static AVX512_VOICE __attribute__((always_inline)) __m256i cut(__m512 y) {
-        const __m512i frames =
-            _mm512_setr_epi32(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
-        const __m512 low = _mm512_set1_ps(-32768.0f), high = _mm512_set1_ps(32767.0f);
-        const __m512i words = _mm512_cvttps_epi32(_mm512_max_ps(_mm512_min_ps(y, high), low));
-        return _mm512_cvtepi32_epi16(_mm512_permutexvar_epi32(frames, words));
+    // The frames' y cut to 16 bits. The conversion saturates, as the clamp of the plain code
+    // does: their results differ only from 2^31 on, and y stays far below (twice the largest
+    // x, whose 32 voices give at most 32 x 20479).
+    static AVX512_OUTPUT __m256i cut(__m512 y) {
+        return _mm512_cvtsepi32_epi16(_mm512_cvttps_epi32(y));
     }
-    static AVX512_VOICE __attribute__((always_inline)) __m512 sides(const float* left,
-                                                                    const float* right) {
-        return join(_mm256_loadu_ps(left), _mm256_loadu_ps(right));
+    // A left and right pair, in lanes 0 and 1; and in every pair of lanes.
+    static AVX512_OUTPUT __m128 pair(const float* pair) {
+        return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pair)));
+    }
+    static AVX512_OUTPUT __m512 each(__m128 pair) {
+        return _mm512_castpd_ps(_mm512_broadcastsd_pd(_mm_castps_pd(pair)));
+    }
+    static AVX512_OUTPUT void keep_pair(float* pair, __m128 value) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(pair), _mm_castps_si128(value));
     }
 
     // The frames of the group that dc holds, up to its end or the mix's: the frames before
     // them come from dc's differences, those after are zeros. Returns the frames it took.
-    AVX512_VOICE __attribute__((always_inline)) size_t part(const float* left, const float* right,
-                                                            size_t frames, DcBlock& dc,
-                                                            int16_t* stereo) const {
+    AVX512_OUTPUT size_t part(const float* left, const float* right, size_t frames, DcBlock& dc,
+                              int16_t* stereo) const {
         const size_t from = dc.filled;
         const size_t n = std::min(HIGH_PASS_GROUP - from, frames);
-        const auto lanes = static_cast<__mmask8>(((1u << n) - 1) << from);
-        const __mmask16 both = static_cast<__mmask16>(lanes * 0x0101u);
-        const __mmask16 first = static_cast<__mmask16>((1u << from) * 0x0101u);
-        const __m512 x = _mm512_mul_ps(join(_mm256_maskz_loadu_ps(lanes, left - from),
-                                            _mm256_maskz_loadu_ps(lanes, right - from)),
-                                       scale);
-        const __m512 in = join(_mm256_set1_ps(dc.in[0]), _mm256_set1_ps(dc.in[1]));
+        const auto taken = static_cast<__mmask8>(((1u << n) - 1) << from);
+        const auto lanes = static_cast<__mmask16>(((1u << 2 * n) - 1) << 2 * from);
+        const auto first = static_cast<__mmask16>(3u << 2 * from);
+        const __m512 x = _mm512_mul_ps(
+            interleaved(_mm512_castps256_ps512(_mm256_maskz_loadu_ps(taken, left - from)),
+                        _mm512_castps256_ps512(_mm256_maskz_loadu_ps(taken, right - from))),
+            scale);
+        const __m512 in = each(pair(dc.in));
         const __m512 x_before = _mm512_mask_blend_ps(first, up_one(x, in), in);
-        const __m512 difference =
-            _mm512_mask_sub_ps(_mm512_loadu_ps(&dc.group[0][0]), both, x, x_before);
-        const __m128 before = _mm_setr_ps(dc.before[0], dc.before[1], 0, 0);
+        const __m512 kept = interleaved(_mm512_loadu_ps(&dc.group[0][0]),
+                                        _mm512_castps256_ps512(_mm256_loadu_ps(dc.group[1])));
+        const __m512 difference = _mm512_mask_sub_ps(kept, lanes, x, x_before);
+        const __m128 before = pair(dc.before);
         const __m512 a = steps(difference);
-        _mm256_mask_storeu_epi32(stereo - 2 * from, lanes, cut(y(a, before)));
-        const __m512i last_x = _mm512_set1_epi32(static_cast<int>(from + n - 1));
-        const __m512 x_last = _mm512_permutexvar_ps(
-            _mm512_add_epi32(last_x,
-                             _mm512_setr_epi32(0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)),
-            x);
-        _mm_storel_pi(reinterpret_cast<__m64*>(dc.in), _mm512_castps512_ps128(x_last));
+        _mm256_mask_storeu_epi32(stereo - 2 * from, taken, cut(y(a, before)));
+        const __m512i last_x = _mm512_set1_epi32(static_cast<int>(2 * (from + n - 1)));
+        keep_pair(dc.in, _mm512_castps512_ps128(_mm512_permutexvar_ps(
+                             _mm512_add_epi32(last_x, _mm512_setr_epi32(0, 1, 0, 0, 0, 0, 0, 0, 0,
+                                                                        0, 0, 0, 0, 0, 0, 0)),
+                             x)));
         if (from + n < HIGH_PASS_GROUP) {
-            _mm512_storeu_ps(&dc.group[0][0], difference);
+            const __m512i sides =
+                _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
+            _mm512_storeu_ps(&dc.group[0][0], _mm512_permutexvar_ps(sides, difference));
             dc.filled = static_cast<uint32_t>(from + n);
         } else {
-            const __m128 end = _mm_add_ps(last(a), _mm_mul_ps(last_power, before));
-            _mm_storel_pi(reinterpret_cast<__m64*>(dc.before), end);
+            keep_pair(dc.before, _mm_add_ps(last(a), _mm_mul_ps(last_power, before)));
             _mm512_storeu_ps(&dc.group[0][0], _mm512_setzero_ps());
             dc.filled = 0;
         }
@@ -569,8 +573,8 @@ UNTRACED AVX512_VOICE void output_avx512(const float* left, const float* right, 
     size_t i = dc.filled != 0 ? out.part(left, right, frames, dc, stereo) : 0;
     const size_t groups = (frames - i) / HIGH_PASS_GROUP;
     if (groups > 0) {
-        __m512 x_before = Output512::join(_mm256_set1_ps(dc.in[0]), _mm256_set1_ps(dc.in[1]));
-        __m128 before = _mm_setr_ps(dc.before[0], dc.before[1], 0, 0);
+        __m512 x_before = Output512::each(Output512::pair(dc.in));
+        __m128 before = Output512::pair(dc.before);
         for (size_t g = 0; g < groups; ++g, i += HIGH_PASS_GROUP) {
             const __m512 x = _mm512_mul_ps(Output512::sides(left + i, right + i), out.scale);
             const __m512 a = out.steps(_mm512_sub_ps(x, Output512::up_one(x, x_before)));
@@ -580,12 +584,13 @@ UNTRACED AVX512_VOICE void output_avx512(const float* left, const float* right, 
             // the only step that waits on the group before: each side's last y
             before = _mm_add_ps(Output512::last(a), _mm_mul_ps(out.last_power, before));
         }
-        _mm_storel_pi(reinterpret_cast<__m64*>(dc.in), Output512::last(x_before));
-        _mm_storel_pi(reinterpret_cast<__m64*>(dc.before), before);
+        Output512::keep_pair(dc.in, Output512::last(x_before));
+        Output512::keep_pair(dc.before, before);
     }
     if (i < frames) out.part(left + i, right + i, frames - i, dc, stereo + 2 * i);
     _mm256_zeroupper();
 }
+
 #endif
 
 }  // namespace
