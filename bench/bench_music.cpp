@@ -45,6 +45,7 @@ std::vector<uint8_t> busy_song() {
 // The busy song loaded and started on a PC of its own.
 struct Player {
     Player() {
+        song.pc().set_one_thread();  // as songrender plays it
         dir.write("kor004.dat", busy_song());
         song.load("kor004.dat");
         song.start();

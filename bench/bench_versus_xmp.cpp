@@ -34,6 +34,7 @@ const std::vector<uint8_t>& song_file() {
 double korvane_render(const test_support::TempDir& dir, int song, double& load) {
     const double start = cpu_seconds();
     music::OfflineSong offline(dir.path());
+    offline.pc().set_one_thread();  // as songrender plays it
     offline.load("kor004.dat", music::SONG_OFFSETS[song]);
     load += cpu_seconds() - start;
     offline.start();

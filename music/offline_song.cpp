@@ -21,7 +21,6 @@ OfflineSong::OfflineSong(const std::filesystem::path& dir,
           std::make_unique<platform::Pc>(host_, card_profile(), dir, std::vector<std::string>{})),
       pc_(*own_pc_),
       music_(pc_) {
-    pc_.set_one_thread();  // the caller runs the audio clock
     set_up(before_card);
 }
 

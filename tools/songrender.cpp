@@ -252,6 +252,7 @@ std::optional<Song> open_module(const Options& o) {
     // there, the issue's is still found in the issue folder.
     const std::filesystem::path path = host::start_folder() / s.file;
     s.player = std::make_unique<music::OfflineSong>(path.parent_path());
+    s.player->pc().set_one_thread();  // its audio clock runs here
     host::IssueFolder issue;
     if (issue_song) {
         issue = host::find_issue_folder(path.parent_path(), std::getenv("MAGAZINE_ISSUE"),

@@ -58,6 +58,7 @@ SongRender render_song(const std::filesystem::path& start,
                        const std::filesystem::path& issue_folder, int number,
                        const std::function<void(const int16_t*, size_t)>& out) {
     music::OfflineSong player(start);
+    player.pc().set_one_thread();  // its audio clock runs here
     if (!issue_folder.empty()) player.pc().read_through(issue_folder);
     const std::string song = "song " + std::to_string(number);
     if (player.load(music::SONG_FILE, music::SONG_OFFSETS[number - 1]) != music::LOAD_OK)
