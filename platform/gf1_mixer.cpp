@@ -280,7 +280,7 @@ UNTRACED __attribute__((target("avx2"))) void voice_avx2(const uint8_t* memory, 
 // positions in two registers of eight, the bytes of a near group (steps of at most four samples,
 // so within 64 bytes) permuted out of one 64-byte load, the others gathered. The same whole
 // numbers and float operations per frame as the paths above. The frames left after the last
-// group of sixteen go through the AVX2 loop.
+// group of sixteen are one masked group where they are near, else go through the AVX2 loop.
 #define AVX512_VOICE __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi")))
 
 template <bool NEAR>
@@ -371,8 +371,25 @@ UNTRACED AVX512_VOICE void voice_avx512(const uint8_t* memory, uint64_t position
 #undef KORVANE_VOICE_GROUPS
     }
     const size_t done = 16 * groups;
-    voice_avx2(memory, position + done * step, step, gain, pan_left, pan_right, left + done,
-               right + done, frames - done, overwrite);
+    const uint64_t rest = position + done * step;
+    if (frames > done && near(rest, step, 16, 4)) {
+        // The last frames, fewer than sixteen, as one near group whose lanes past the stretch
+        // neither read nor write the sums.
+        const auto in_stretch = static_cast<__mmask16>((1u << (frames - done)) - 1);
+        Groups16<true> positions(rest, step);
+        const __m512 sample =
+            _mm512_mul_ps(_mm512_cvtepi32_ps(positions.next(memory)), _mm512_set1_ps(gain));
+        const __m512 l = _mm512_maskz_loadu_ps(overwrite ? 0 : in_stretch, left + done);
+        const __m512 r = _mm512_maskz_loadu_ps(overwrite ? 0 : in_stretch, right + done);
+        _mm512_mask_storeu_ps(left + done, in_stretch,
+                              _mm512_add_ps(l, _mm512_mul_ps(sample, _mm512_set1_ps(pan_left))));
+        _mm512_mask_storeu_ps(right + done, in_stretch,
+                              _mm512_add_ps(r, _mm512_mul_ps(sample, _mm512_set1_ps(pan_right))));
+        _mm256_zeroupper();
+        return;
+    }
+    voice_avx2(memory, rest, step, gain, pan_left, pan_right, left + done, right + done,
+               frames - done, overwrite);
 }
 
 // The output stage eight frames at a time, each side's group in one register: the same
