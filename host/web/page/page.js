@@ -282,13 +282,22 @@
       now.forEach((down, i) => {
         if (down !== !!before[i]) queue.push(PAD, i, down ? 1 : 0);
       });
+      watchDisconnects();
       padHeld.set(pad.index, now);
     }
   }
-  window.addEventListener('gamepaddisconnected', (e) => {
-    (padHeld.get(e.gamepad.index) || []).forEach((down, i) => { if (down) queue.push(PAD, i, 0); });
-    padHeld.delete(e.gamepad.index);
-  });
+  // A pad that goes lets go of what it held. Watched from the first pad on: asking for the
+  // event makes the browser start its gamepad service at once, some milliseconds of the
+  // page's start.
+  let watching = false;
+  function watchDisconnects() {
+    if (watching) return;
+    watching = true;
+    window.addEventListener('gamepaddisconnected', (e) => {
+      (padHeld.get(e.gamepad.index) || []).forEach((down, i) => { if (down) queue.push(PAD, i, 0); });
+      padHeld.delete(e.gamepad.index);
+    });
+  }
 
   // ---- sound: Web Audio at 48 kHz, started at the first key or click ----
   let audio = null, output = null, produced = 0, peakLevel = 0;
