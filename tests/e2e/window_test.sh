@@ -56,12 +56,15 @@ geometry=$(xdotool getwindowgeometry "$window" | awk '/Geometry:/{print $2}')
 class=$(xprop -id "$window" WM_CLASS)
 [ "$class" = 'WM_CLASS(STRING) = "org.korvane.magazine", "org.korvane.magazine"' ] ||
     fail "the window's class is not the desktop entry's id: $class"
-# The icon comes just after the window appears (as a desktop sees it change).
+# The icon comes just after the window appears (as a desktop sees it change). xprop's output is
+# taken whole: grep -q would stop reading at its match, and xprop, still writing the picture,
+# would end on a broken pipe, which pipefail takes for a failure.
+has_icon() { [[ $(xprop -id "$window" _NET_WM_ICON) == *'Icon (64 x 64)'* ]]; }
 for _ in $(seq 50); do
-    xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (64 x 64)' && break
+    has_icon && break
     sleep 0.1
 done
-xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (64 x 64)' || fail "the window has no 64x64 icon"
+has_icon || fail "the window has no 64x64 icon"
 
 # same NAME: waits (up to 30 s: a loaded machine paces the frames late) until the window shows
 # exactly the headless host's picture NAME, grabbed as window/NAME.png.
