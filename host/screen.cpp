@@ -8,6 +8,7 @@
 #endif
 
 #include "platform/cp437.h"
+#include "platform/cpu_features.h"
 
 namespace host {
 
@@ -188,9 +189,7 @@ bool supported(RgbPath path) {
         case RgbPath::plain: return true;
         case RgbPath::avx512:
 #ifdef KORVANE_AVX512_RGB
-            __builtin_cpu_init();
-            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                   __builtin_cpu_supports("avx512vbmi");
+            return platform::cpu_has_avx512_byte_permutes();
 #else
             return false;
 #endif

@@ -201,6 +201,26 @@ struct DosFiles::File {
     std::filesystem::path target, temp;
 };
 
+namespace {
+
+// count bytes of an opened file moved at its position by io(done, offset), a pread or pwrite of
+// the rest from the offset, until all are moved, the end is met or the host's call fails; the
+// position moves on by what was moved.
+template <class OpenedFile, class Io>
+uint16_t at_position(OpenedFile& f, uint16_t count, Io io) {
+    uint16_t done = 0;
+    while (done < count) {
+        const ssize_t n = io(done, static_cast<off_t>(f.position) + done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done = static_cast<uint16_t>(done + n);
+    }
+    f.position += done;
+    return done;
+}
+
+}  // namespace
+
 DosFiles::DosFiles(std::filesystem::path dir) : dir_(std::move(dir)) {
     // A file-size limit makes a write fail, as a full disk does, instead of ending the run.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -311,30 +331,18 @@ std::optional<uint16_t> DosFiles::read(uint16_t handle, uint8_t* buffer, uint16_
     if (!f) return std::nullopt;
     if (f->created) return static_cast<uint16_t>(std::fread(buffer, 1, count, f->file));
     // An opened file is read where its position is, without a seek of the host's file.
-    uint16_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::pread(f->fd, buffer + done, count - done, f->position + done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done = static_cast<uint16_t>(done + n);
-    }
-    f->position += done;
-    return done;
+    return at_position(*f, count, [&](uint16_t done, off_t at) {
+        return ::pread(f->fd, buffer + done, count - done, at);
+    });
 }
 
 std::optional<uint16_t> DosFiles::write(uint16_t handle, const uint8_t* buffer, uint16_t count) {
     File* f = find(handle);
     if (!f) return std::nullopt;
     if (!f->created) {
-        uint16_t done = 0;
-        while (done < count) {
-            const ssize_t n = ::pwrite(f->fd, buffer + done, count - done, f->position + done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done = static_cast<uint16_t>(done + n);
-        }
-        f->position += done;
-        return done;
+        return at_position(*f, count, [&](uint16_t done, off_t at) {
+            return ::pwrite(f->fd, buffer + done, count - done, at);
+        });
     }
     const size_t n = std::fwrite(buffer, 1, count, f->file);
     if (n != count && !f->failed) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/cpu_features.h"
 #include "platform/untraced.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -631,11 +632,7 @@ bool supported(Path path) {
 #ifdef GF1_X86
         case Path::sse2: return true;
         case Path::avx2: __builtin_cpu_init(); return __builtin_cpu_supports("avx2");
-        case Path::avx512:
-            __builtin_cpu_init();
-            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
-                   __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-                   __builtin_cpu_supports("avx512vbmi");
+        case Path::avx512: return supported(Path::avx2) && cpu_has_avx512_byte_permutes();
 #endif
         default: return false;
     }

@@ -6,6 +6,7 @@
 #include <immintrin.h>
 #endif
 
+#include "platform/cpu_features.h"
 #include "platform/untraced.h"
 
 namespace reader {
@@ -200,9 +201,7 @@ bool supported(CellPath path) {
         case CellPath::plain: return true;
         case CellPath::avx512:
 #ifdef KORVANE_AVX512_CELLS
-            __builtin_cpu_init();
-            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                   __builtin_cpu_supports("avx512vbmi");
+            return platform::cpu_has_avx512_byte_permutes();
 #else
             return false;
 #endif
