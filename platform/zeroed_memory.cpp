@@ -8,13 +8,59 @@
 
 #include "platform/untraced.h"
 
-#if defined(__linux__)
+#if defined(__EMSCRIPTEN__)
+#include <unistd.h>
+
+#include <vector>
+#elif defined(__linux__)
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
 
 namespace platform {
 
+#if defined(__EMSCRIPTEN__)
+// The browser's C library writes zeros over every calloc'd block itself, touching each page,
+// though the memory the heap grows into is zeros already (its allocator never gives memory
+// back below the break). So a block is taken from the break whole, and a freed one is kept for
+// the next block of its size, cleared then.
+namespace {
+
+struct FreeBlock {
+    uint8_t* bytes;
+    size_t size;
+};
+
+std::vector<FreeBlock>& free_blocks() {
+    static std::vector<FreeBlock> blocks;
+    return blocks;
+}
+
+uint8_t* take_zeroed(size_t size) {
+    std::vector<FreeBlock>& blocks = free_blocks();
+    for (auto it = blocks.begin(); it != blocks.end(); ++it) {
+        if (it->size != size) continue;
+        uint8_t* bytes = it->bytes;
+        blocks.erase(it);
+        std::memset(bytes, 0, size);
+        return bytes;
+    }
+    constexpr uintptr_t ALIGN = 16;
+    void* at = ::sbrk(static_cast<intptr_t>(size + ALIGN - 1));
+    if (at == reinterpret_cast<void*>(-1)) throw std::bad_alloc();
+    return reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(at) + ALIGN - 1) & ~(ALIGN - 1));
+}
+
+void give_back(uint8_t* bytes, size_t size) {
+    if (bytes) free_blocks().push_back({bytes, size});
+}
+
+}  // namespace
+
+ZeroedMemory::ZeroedMemory(size_t size) : bytes_(take_zeroed(size == 0 ? 1 : size)), size_(size) {}
+
+ZeroedMemory::~ZeroedMemory() { give_back(bytes_, size_ == 0 ? 1 : size_); }
+#else
 // calloc takes a block this large straight from the system as untouched zero pages.
 ZeroedMemory::ZeroedMemory(size_t size)
     : bytes_(static_cast<uint8_t*>(std::calloc(size == 0 ? 1 : size, 1))), size_(size) {
@@ -22,6 +68,7 @@ ZeroedMemory::ZeroedMemory(size_t size)
 }
 
 ZeroedMemory::~ZeroedMemory() { std::free(bytes_); }
+#endif
 
 ZeroedMemory::ZeroedMemory(ZeroedMemory&& other) noexcept
     : bytes_(std::exchange(other.bytes_, nullptr)), size_(std::exchange(other.size_, 0)) {}

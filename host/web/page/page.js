@@ -545,7 +545,7 @@
     return new ImageData(new Uint8ClampedArray(heap.buffer, ptr, width * height * 4).slice(), width, height);
   }
 
-  let ended = false, firstPicture = null, pcFrame = 0;
+  let ended = false, firstPicture = null, pcFrame = 0, presented = false;
   function showState() {
     if (plainScreen) return;
     let text;
@@ -559,7 +559,9 @@
   const page = {
     targets: showTargets,
     takeInput(heap32, index, max, frame) {
-      if (frame !== pcFrame) readGamepads();
+      // The pads from the first picture on: the first look starts the browser's gamepad
+      // service, about a millisecond, and a pad shows itself to a page only once pressed.
+      if (frame !== pcFrame && presented) readGamepads();
       pcFrame = frame;
       const n = Math.min(max, queue.length / 3);
       for (let i = 0; i < 3 * n; ++i) heap32[index + i] = queue[i];
@@ -567,6 +569,7 @@
       return n;
     },
     present(heap, ptr, width, height) {
+      presented = true;
       if (canvas.width !== width || canvas.height !== height) {
         canvas.width = width;
         canvas.height = height;
@@ -767,7 +770,9 @@
       preRun: [() => {
         const FS = Module.FS;
         FS.mkdir('/issue');
-        ISSUE_FILES.forEach((name, i) => { if (files[i]) FS.writeFile('/issue/' + name, files[i]); });
+        // The file system takes the fetched bytes as they are, without a copy: nothing else
+        // writes to them.
+        ISSUE_FILES.forEach((name, i) => { if (files[i]) FS.writeFile('/issue/' + name, files[i], { canOwn: true }); });
         if (params.has('machine')) Module.ENV.MAGAZINE_MACHINE = params.get('machine');
         if (follow) Module.ENV.MAGAZINE_FOLLOW = follow;
         if (scriptBytes) {
