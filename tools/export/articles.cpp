@@ -1,7 +1,8 @@
 #include "tools/export/articles.h"
 
 #include <algorithm>
-#include <map>
+#include <bit>
+#include <cstring>
 #include <memory>
 
 #include "reader/article.h"
@@ -30,78 +31,172 @@ std::string slug_of(int index, const std::string& title) {
     return slug;
 }
 
-}  // namespace
+constexpr int W = display::LINE_BYTES, H = display::VISIBLE_LINES;
 
-std::string menu_item_text(const uint8_t* picture, int item) {
-    constexpr int W = display::LINE_BYTES, H = display::VISIBLE_LINES;
-    const uint8_t mark = static_cast<uint8_t>(shell::FIRST_ITEM_COLOUR + item);
+// The area the pixels of an item's mark colour span, x1 and y1 included; empty (x1 < 0) when
+// the picture has none.
+struct Span {
     int x0 = W, y0 = H, x1 = -1, y1 = -1;
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x)
-            if (picture[y * W + x] == mark) {
-                x0 = std::min(x0, x), x1 = std::max(x1, x);
-                y0 = std::min(y0, y), y1 = std::max(y1, y);
-            }
-    if (x1 < 0) return "";
+};
 
-    // The glyphs with ink, and the first ink pixel of each, where its colour is taken.
-    struct Glyph {
-        uint8_t code;
-        int fx, fy;
-    };
-    static const std::vector<Glyph> glyphs = [] {
-        std::vector<Glyph> g;
+std::array<Span, shell::MENU_ITEMS> item_spans(const uint8_t* picture) {
+    std::array<Span, shell::MENU_ITEMS> spans;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const unsigned item = picture[y * W + x] - shell::FIRST_ITEM_COLOUR;
+            if (item >= shell::MENU_ITEMS) continue;
+            Span& s = spans[item];
+            s.x0 = std::min(s.x0, x), s.x1 = std::max(s.x1, x);
+            s.y0 = std::min(s.y0, y), s.y1 = std::max(s.y1, y);
+        }
+    return spans;
+}
+
+// Whether a glyph's cell at (x, y) lies inside the span.
+bool cell_inside(const Span& s, int x, int y) {
+    return x >= s.x0 && x + reader::GLYPH_WIDTH <= s.x1 + 1 && y >= s.y0 &&
+           y + reader::GLYPH_HEIGHT <= s.y1 + 1;
+}
+
+// The 8 pixels from p on as one word, pixel i in byte i.
+uint64_t eight_pixels(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// Which of 8 pixels have colour c, as bits 0..7: the pixels of colour c made zero bytes, each
+// byte's top bit set where it is zero, and those 8 bits gathered into the word's top byte.
+uint8_t colour_bits(uint64_t v, uint8_t c) {
+    v ^= c * 0x0101010101010101ull;
+    constexpr uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Full;
+    const uint64_t zero = ~(((v & LOW7) + LOW7) | v | LOW7);
+    return static_cast<uint8_t>(((zero >> 7) * 0x0102040810204080ull) >> 56);
+}
+
+// The font as the reading takes it: each glyph's lines as bits (bit i: ink at column i) and its
+// first ink pixel, where its colour is taken. The glyphs have few first ink pixels between them;
+// for each of those, for any 8 bits, the glyphs whose line through it has just those bits.
+struct FirstInk {
+    int x = 0, y = 0;
+    bool operator==(const FirstInk&) const = default;
+};
+struct Codes {  // a set of the codes 0..127
+    uint64_t half[2] = {};
+};
+struct Group {
+    FirstInk first;
+    Codes with_line[256];  // by the line's bits
+};
+struct Font {
+    std::array<std::array<uint8_t, reader::GLYPH_HEIGHT>, 128> lines{};
+    std::array<FirstInk, 128> first{};
+    std::vector<Group> groups;
+};
+
+const Font& font() {
+    static const Font f = [] {
+        Font f;
         for (int code = 0; code < 128; ++code) {
             if (!reader::glyph_shows(static_cast<uint8_t>(code))) continue;
-            for (int i = 0; i < reader::GLYPH_WIDTH * reader::GLYPH_HEIGHT; ++i) {
-                const int x = i % reader::GLYPH_WIDTH, y = i / reader::GLYPH_WIDTH;
-                if (reader::glyph_ink(code, x, y)) {
-                    g.push_back({static_cast<uint8_t>(code), x, y});
-                    break;
-                }
-            }
+            for (int y = reader::GLYPH_HEIGHT - 1; y >= 0; --y)
+                for (int x = reader::GLYPH_WIDTH - 1; x >= 0; --x)
+                    if (reader::glyph_ink(code, x, y)) {
+                        f.lines[code][y] |= static_cast<uint8_t>(1u << x);
+                        f.first[code] = {x, y};
+                    }
+            const FirstInk first = f.first[code];
+            auto g = std::find_if(f.groups.begin(), f.groups.end(),
+                                  [&](const Group& g) { return g.first == first; });
+            if (g == f.groups.end()) g = f.groups.insert(g, {first, {}});
+            g->with_line[f.lines[code][first.y]].half[code / 64] |= uint64_t{1} << code % 64;
         }
-        return g;
+        return f;
     }();
-    // A glyph stands at (x, y) in colour c when its ink is exactly the pixels of colour c.
-    const auto stands = [&](const Glyph& g, int x, int y) {
-        const uint8_t c = picture[(y + g.fy) * W + x + g.fx];
-        if (c == mark) return false;
-        for (int j = 0; j < reader::GLYPH_HEIGHT; ++j)
-            for (int i = 0; i < reader::GLYPH_WIDTH; ++i)
-                if ((picture[(y + j) * W + x + i] == c) != reader::glyph_ink(g.code, i, j))
-                    return false;
-        return true;
-    };
-    std::map<int, std::map<int, uint8_t>> found;  // line -> x -> code
-    for (int y = y0; y + reader::GLYPH_HEIGHT <= y1 + 1; ++y)
-        for (int x = x0; x + reader::GLYPH_WIDTH <= x1 + 1; ++x)
-            for (const Glyph& g : glyphs)
-                if (stands(g, x, y)) {
-                    found[y][x] = g.code;
-                    break;
+    return f;
+}
+
+// A glyph that stands at (x, y) in colour c: its ink is exactly the pixels of colour c in the
+// cell, c the colour at its first ink pixel.
+struct Standing {
+    int x, y;
+    uint8_t code, colour;
+};
+
+// Every glyph that stands, in any colour, with its cell inside one of the spans; in the order
+// of lines, then of columns, then of codes.
+std::vector<Standing> standing_glyphs(const uint8_t* picture, const std::vector<Span>& spans) {
+    std::vector<uint8_t> wanted(W * H);  // the cells' top left corners to look at
+    for (const Span& s : spans) {
+        const int across = s.x1 + 2 - reader::GLYPH_WIDTH - s.x0;
+        for (int y = s.y0; y + reader::GLYPH_HEIGHT <= s.y1 + 1 && across > 0; ++y)
+            std::fill_n(&wanted[y * W + s.x0], across, 1);
+    }
+    const Font& f = font();
+    // Plain pointers in the loops that run for every place: the sanitizers' builds call out for
+    // each iterator and accessor.
+    const Group *groups = f.groups.data(), *groups_end = groups + f.groups.size();
+    std::vector<Standing> standing;
+    for (int y = 0; y + reader::GLYPH_HEIGHT <= H; ++y)
+        for (int x = 0; x + reader::GLYPH_WIDTH <= W; ++x) {
+            if (!wanted.data()[y * W + x]) continue;
+            const uint8_t* cell = picture + y * W + x;
+            // The glyphs whose line through their first ink pixel matches the cell's: most
+            // places have none.
+            Codes maybe;
+            for (const Group* g = groups; g != groups_end; ++g) {
+                const uint64_t line = eight_pixels(cell + g->first.y * W);
+                const auto c = static_cast<uint8_t>(line >> 8 * g->first.x);
+                const Codes& with = g->with_line[colour_bits(line, c)];
+                maybe.half[0] |= with.half[0], maybe.half[1] |= with.half[1];
+            }
+            for (int h = 0; h < 2; ++h)
+                for (uint64_t m = maybe.half[h]; m; m &= m - 1) {
+                    const int code = 64 * h + std::countr_zero(m);
+                    const uint8_t c = cell[f.first[code].y * W + f.first[code].x];
+                    bool stands = true;
+                    for (int j = 0; j < reader::GLYPH_HEIGHT && stands; ++j)
+                        stands = colour_bits(eight_pixels(cell + j * W), c) == f.lines[code][j];
+                    if (stands) standing.push_back({x, y, static_cast<uint8_t>(code), c});
                 }
+        }
+    return standing;
+}
+
+// The item's text from the glyphs standing in the picture: at each place inside its span the
+// first in code order that is not in its mark colour; of those, the line with the most letters
+// and digits (a rule of the artwork can look like a row of line pieces), read in runs of
+// glyphs 8 pixels apart, blank cells between them as spaces, less the item's number.
+std::string item_text(const std::vector<Standing>& standing, const Span& span, int item) {
+    const uint8_t mark = static_cast<uint8_t>(shell::FIRST_ITEM_COLOUR + item);
+    std::vector<Standing> found;
+    for (const Standing& s : standing) {
+        if (s.colour == mark || !cell_inside(span, s.x, s.y)) continue;
+        if (!found.empty() && found.back().x == s.x && found.back().y == s.y) continue;
+        found.push_back(s);
+    }
     if (found.empty()) return "";
-    // The line with the most letters and digits (a rule of the artwork can look like a row
-    // of line pieces), read in runs of glyphs 8 pixels apart, blank cells between them as
-    // spaces.
-    const auto letters = [](const std::map<int, uint8_t>& line) {
-        return std::count_if(line.begin(), line.end(), [](const auto& at) {
-            const char ch = cell_text(at.second)[0];
-            return std::isalnum(static_cast<unsigned char>(ch)) != 0;
-        });
+    const auto letter = [](const Standing& s) {
+        return std::isalnum(static_cast<unsigned char>(cell_text(s.code)[0])) != 0;
     };
-    const auto& line = std::max_element(found.begin(), found.end(), [&](auto& a, auto& b) {
-                           return letters(a.second) < letters(b.second);
-                       })->second;
+    auto line = found.begin(), line_end = found.begin();
+    long most = -1;
+    for (auto from = found.begin(); from != found.end();) {
+        const auto to =
+            std::find_if(from, found.end(), [&](const Standing& s) { return s.y != from->y; });
+        const long letters = std::count_if(from, to, letter);
+        if (letters > most) most = letters, line = from, line_end = to;
+        from = to;
+    }
     std::vector<std::string> runs;
     int last = 0;
-    for (const auto& [x, code] : line) {
+    for (auto at = line; at != line_end; ++at) {
+        const int x = at->x;
         if (runs.empty() || (x - last) % reader::GLYPH_WIDTH != 0 ||
             x - last > 4 * reader::GLYPH_WIDTH)
             runs.emplace_back();
         else runs.back().append((x - last) / reader::GLYPH_WIDTH - 1, ' ');
-        runs.back() += cell_text(code);
+        runs.back() += cell_text(at->code);
         last = x;
     }
     if (runs.size() > 1 && runs.front() == std::to_string(item + 1)) runs.erase(runs.begin());
@@ -110,10 +205,20 @@ std::string menu_item_text(const uint8_t* picture, int item) {
     return text;
 }
 
+}  // namespace
+
+std::string menu_item_text(const uint8_t* picture, int item) {
+    const Span span = item_spans(picture)[item];
+    return item_text(standing_glyphs(picture, {span}), span, item);
+}
+
 std::array<std::string, shell::MENU_ITEMS> menu_titles(const uint8_t* picture) {
+    const std::array<Span, shell::MENU_ITEMS> spans = item_spans(picture);
+    const std::vector<Standing> standing =
+        standing_glyphs(picture, std::vector<Span>(spans.begin(), spans.end()));
     std::array<std::string, shell::MENU_ITEMS> titles;
     for (int i = 0; i < shell::MENU_ITEMS; ++i) {
-        titles[i] = menu_item_text(picture, i);
+        titles[i] = item_text(standing, spans[i], i);
         if (titles[i].empty())
             titles[i] = i == shell::MENU_VOTE_ITEM   ? "Vote"
                         : i == shell::MENU_EXIT_ITEM ? "Exit"
