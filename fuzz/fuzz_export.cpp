@@ -2,6 +2,7 @@
 // reader and the player read: the articles and titles as the web page's search takes them from
 // files nothing has checked, then the checks of the five files, the songs' headers and the menu
 // picture's titles.
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -32,11 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::span<const uint8_t> pattern = in.rest();
 
+    // Each file the pattern over and over: the pattern once, then what is filled so far copied
+    // after itself (a whole number of patterns each time).
     std::array<std::vector<uint8_t>, issue_export::DATA_FILES> files;
     for (int i = 0; i < issue_export::DATA_FILES; ++i) {
-        files[i].resize(lengths[i]);
-        for (size_t b = 0; b < files[i].size() && !pattern.empty(); ++b)
-            files[i][b] = pattern[b % pattern.size()];
+        std::vector<uint8_t>& f = files[i];
+        f.resize(lengths[i]);
+        if (pattern.empty()) continue;
+        std::copy_n(pattern.begin(), std::min(pattern.size(), f.size()), f.begin());
+        for (size_t filled = pattern.size(); filled < f.size(); filled *= 2)
+            std::copy_n(f.begin(), std::min(filled, f.size() - filled), f.begin() + filled);
     }
     // The web page's search reads the articles and titles of files nothing has checked.
     for (int i = 0; i < static_cast<int>(reader::ARTICLE_DIRECTORY.size()); ++i)

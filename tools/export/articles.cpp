@@ -75,24 +75,38 @@ uint8_t colour_bits(uint64_t v, uint8_t c) {
 }
 
 // The font as the reading takes it: each glyph's lines as bits (bit i: ink at column i) and its
-// first ink pixel, where its colour is taken. The glyphs have few first ink pixels between them;
-// for each of those, for any 8 bits, the glyphs whose line through it has just those bits.
+// first ink pixel, where its colour is taken. The glyphs have few first ink pixels between them,
+// on fewer lines; for each of those pixels, for any 8 bits, the glyphs whose line through it has
+// just those bits.
 struct FirstInk {
     int x = 0, y = 0;
-    bool operator==(const FirstInk&) const = default;
 };
 struct Codes {  // a set of the codes 0..127
     uint64_t half[2] = {};
 };
-struct Group {
-    FirstInk first;
+struct Column {
+    int x;
     Codes with_line[256];  // by the line's bits
+};
+struct FirstLine {
+    int y;
+    std::vector<Column> columns;
 };
 struct Font {
     std::array<std::array<uint8_t, reader::GLYPH_HEIGHT>, 128> lines{};
     std::array<FirstInk, 128> first{};
-    std::vector<Group> groups;
+    std::vector<FirstLine> first_lines;
 };
+
+// The element of v whose member `key` is k, added at the end when there is none.
+template <typename T>
+T& entry(std::vector<T>& v, int T::*key, int k) {
+    for (T& e : v)
+        if (e.*key == k) return e;
+    T& e = v.emplace_back();
+    e.*key = k;
+    return e;
+}
 
 const Font& font() {
     static const Font f = [] {
@@ -106,10 +120,9 @@ const Font& font() {
                         f.first[code] = {x, y};
                     }
             const FirstInk first = f.first[code];
-            auto g = std::find_if(f.groups.begin(), f.groups.end(),
-                                  [&](const Group& g) { return g.first == first; });
-            if (g == f.groups.end()) g = f.groups.insert(g, {first, {}});
-            g->with_line[f.lines[code][first.y]].half[code / 64] |= uint64_t{1} << code % 64;
+            Column& column =
+                entry(entry(f.first_lines, &FirstLine::y, first.y).columns, &Column::x, first.x);
+            column.with_line[f.lines[code][first.y]].half[code / 64] |= uint64_t{1} << code % 64;
         }
         return f;
     }();
@@ -135,7 +148,7 @@ std::vector<Standing> standing_glyphs(const uint8_t* picture, const std::vector<
     const Font& f = font();
     // Plain pointers in the loops that run for every place: the sanitizers' builds call out for
     // each iterator and accessor.
-    const Group *groups = f.groups.data(), *groups_end = groups + f.groups.size();
+    const FirstLine *lines = f.first_lines.data(), *lines_end = lines + f.first_lines.size();
     std::vector<Standing> standing;
     for (int y = 0; y + reader::GLYPH_HEIGHT <= H; ++y)
         for (int x = 0; x + reader::GLYPH_WIDTH <= W; ++x) {
@@ -144,11 +157,14 @@ std::vector<Standing> standing_glyphs(const uint8_t* picture, const std::vector<
             // The glyphs whose line through their first ink pixel matches the cell's: most
             // places have none.
             Codes maybe;
-            for (const Group* g = groups; g != groups_end; ++g) {
-                const uint64_t line = eight_pixels(cell + g->first.y * W);
-                const auto c = static_cast<uint8_t>(line >> 8 * g->first.x);
-                const Codes& with = g->with_line[colour_bits(line, c)];
-                maybe.half[0] |= with.half[0], maybe.half[1] |= with.half[1];
+            for (const FirstLine* l = lines; l != lines_end; ++l) {
+                const uint64_t line = eight_pixels(cell + l->y * W);
+                const Column *c = l->columns.data(), *columns_end = c + l->columns.size();
+                for (; c != columns_end; ++c) {
+                    const auto colour = static_cast<uint8_t>(line >> 8 * c->x);
+                    const Codes& with = c->with_line[colour_bits(line, colour)];
+                    maybe.half[0] |= with.half[0], maybe.half[1] |= with.half[1];
+                }
             }
             for (int h = 0; h < 2; ++h)
                 for (uint64_t m = maybe.half[h]; m; m &= m - 1) {
