@@ -4,6 +4,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
+#include <time.h>
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -51,6 +56,7 @@ std::string host_name(const char* name) {
 struct Located {
     std::string path;
     bool regular = false;
+    struct stat st {};  // of the file found, where regular
 };
 
 // dir / name, as the host's string.
@@ -63,9 +69,8 @@ std::string in_folder(const std::filesystem::path& dir, const char* name) {
 Located locate(const std::filesystem::path& dir, const char* dos_name) {
     const std::string wanted = host_name(dos_name);
     Located at{in_folder(dir, wanted.c_str())};
-    struct stat st;
-    if (::stat(at.path.c_str(), &st) == 0) {
-        at.regular = S_ISREG(st.st_mode);
+    if (::stat(at.path.c_str(), &at.st) == 0) {
+        at.regular = S_ISREG(at.st.st_mode);
         return at;
     }
     // The folder's names as they are, without a path made of each.
@@ -79,8 +84,7 @@ Located locate(const std::filesystem::path& dir, const char* dos_name) {
                        std::tolower(static_cast<unsigned char>(y));
             })) {
             at.path = in_folder(dir, have);
-            std::error_code ec;
-            at.regular = std::filesystem::is_regular_file(at.path, ec);
+            at.regular = ::stat(at.path.c_str(), &at.st) == 0 && S_ISREG(at.st.st_mode);
             break;
         }
     }
@@ -133,7 +137,9 @@ uint16_t refusal_of(const std::filesystem::path& target) {
 // written: hidden, then the target's name, ".tmp", the writer's process id, "-" and a random
 // part.
 std::string temp_prefix(const std::filesystem::path& target) {
-    return "." + target.filename().string() + ".tmp";
+    std::string prefix = ".";  // appended to, as GCC 12 at -O3 takes "." + name for an overlap
+    prefix += target.filename().string();
+    return prefix += ".tmp";
 }
 
 // Opens a new temporary file beside target for writing, exclusively: a name that is taken
@@ -194,6 +200,11 @@ void remove_stale_temps(const std::filesystem::path& target) {
 struct DosFiles::File {
     std::FILE* file = nullptr;  // a file made by create
     int fd = -1;                // an opened file, read and written at position
+    // ... or one whose kept bytes are read: the file itself is opened at its first write
+    std::shared_ptr<const std::vector<uint8_t>> kept;
+    std::string path;
+    Stamp stamp;
+    bool read_only = false;
     uint32_t position = 0;
     bool created = false;  // made by create: written to temp, renamed onto target at close
     bool failed = false;
@@ -202,6 +213,15 @@ struct DosFiles::File {
 };
 
 namespace {
+
+int64_t nanoseconds(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
+
+// A write some time after the last shows in a file's change time, which the host takes from a
+// clock that moves on at least every 10 ms: the bytes of a file changed longer ago than this
+// are the bytes of its stamp until the stamp changes.
+constexpr int64_t SETTLED_NS = 50'000'000;
+// The most bytes of opened files kept in all, and of one file.
+constexpr size_t KEPT_BYTES = 16 << 20, KEPT_FILE_BYTES = 4 << 20;
 
 // count bytes of an opened file moved at its position by io(done, offset), a pread or pwrite of
 // the rest from the offset, until all are moved, the end is met or the host's call fails; the
@@ -240,6 +260,7 @@ void DosFiles::close_all() {
     }
     files_.clear();
     not_found_.clear();
+    kept_.clear();
 }
 
 DosFiles::File* DosFiles::find(uint16_t handle) {
@@ -261,7 +282,7 @@ DosFiles::Found DosFiles::find_file(const char* name) const {
             continue;
         const bool through =
             at.path != in_dir && std::filesystem::path(at.path) != std::filesystem::path(in_dir);
-        return {std::move(at.path), through};
+        return {std::move(at.path), through, stamp_of(at.st)};
     }
     return {};
 }
@@ -288,11 +309,32 @@ std::optional<uint16_t> DosFiles::open(const char* name, uint8_t access) {
     // A file of the read-through folder is only read; one that may not be written (a read-only
     // install) is opened to be read.
     const bool read_only = access == ACCESS_READ || found.through;
-    int fd = ::open(found.path.c_str(), (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-    if (fd < 0 && !read_only) fd = ::open(found.path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(DOS_ACCESS_DENIED);
     auto file = std::make_unique<File>();
-    file->fd = fd;
+    file->read_only = read_only;
+    const auto kept = std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) {
+        return k.path == found.path && k.stamp == found.stamp;
+    });
+    if (kept != kept_.end()) {
+        file->kept = kept->bytes;
+        file->path = found.path;
+        file->stamp = found.stamp;
+    } else {
+        file->fd = ::open(found.path.c_str(), (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+        if (file->fd < 0 && !read_only) file->fd = ::open(found.path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (file->fd < 0) return fail(DOS_ACCESS_DENIED);
+        keep(found.path, file->fd);
+    }
+    const std::optional<uint16_t> handle = add(std::move(file));
+    if (!handle) return fail(DOS_TOO_MANY_OPEN_FILES);
+    return handle;
+}
+
+DosFiles::Stamp DosFiles::stamp_of(const struct ::stat& st) {
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), st.st_size,
+            nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+}
+
+std::optional<uint16_t> DosFiles::add(std::unique_ptr<File> file) {
     for (size_t i = 0; i < MAX_FILES; ++i) {
         if (i == files_.size()) files_.emplace_back();
         if (!files_[i]) {
@@ -300,8 +342,66 @@ std::optional<uint16_t> DosFiles::open(const char* name, uint8_t access) {
             return static_cast<uint16_t>(FIRST_HANDLE + i);
         }
     }
-    ::close(fd);
-    return fail(DOS_TOO_MANY_OPEN_FILES);
+    if (file->fd >= 0) ::close(file->fd);
+    return std::nullopt;
+}
+
+// The file's bytes are kept when it lies on one of the computer's own disks, where its stamp
+// is the host's own word on it (a network's file system may answer from an older look), and
+// was last changed long enough ago; they are read whole, and kept only if the stamp is the
+// same after the read as before it.
+void DosFiles::keep(const std::string& path, int fd) {
+    struct stat before, after;
+    if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode) ||
+        static_cast<uint64_t>(before.st_size) > KEPT_FILE_BYTES)
+        return;
+    timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const int64_t settled = nanoseconds(now) - SETTLED_NS;
+    if (nanoseconds(before.st_ctim) >= settled || nanoseconds(before.st_mtim) >= settled) return;
+    if (!keeps_files_of(before.st_dev, fd)) return;
+    auto bytes = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(before.st_size));
+    for (size_t done = 0; done < bytes->size();) {
+        const ssize_t n =
+            ::pread(fd, bytes->data() + done, bytes->size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<size_t>(n);
+    }
+    if (::fstat(fd, &after) != 0 || stamp_of(after) != stamp_of(before)) return;
+    forget(path);
+    kept_.push_back({path, stamp_of(before), std::move(bytes)});
+    size_t total = 0;
+    for (const Kept& k : kept_) total += k.bytes->size();
+    for (auto k = kept_.begin(); total > KEPT_BYTES; k = kept_.erase(k)) total -= k->bytes->size();
+}
+
+void DosFiles::forget(const std::string& path) {
+    std::erase_if(kept_, [&](const Kept& k) { return k.path == path; });
+}
+
+bool DosFiles::keeps_files_of(uint64_t device, int fd) {
+    for (const auto& [d, keeps] : keeps_on_)
+        if (d == device) return keeps;
+    bool keeps = false;
+#if defined(__linux__)
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) == 0) {
+        switch (static_cast<unsigned long>(fs.f_type)) {
+            case EXT4_SUPER_MAGIC:  // also ext2 and ext3
+            case XFS_SUPER_MAGIC:
+            case BTRFS_SUPER_MAGIC:
+            case TMPFS_MAGIC:
+            case F2FS_SUPER_MAGIC:
+            case OVERLAYFS_SUPER_MAGIC: keeps = true; break;
+            default: break;
+        }
+    }
+#else
+    (void)fd;
+#endif
+    keeps_on_.emplace_back(device, keeps);
+    return keeps;
 }
 
 std::optional<uint16_t> DosFiles::create(const char* name) {
@@ -330,6 +430,14 @@ std::optional<uint16_t> DosFiles::read(uint16_t handle, uint8_t* buffer, uint16_
     File* f = find(handle);
     if (!f) return std::nullopt;
     if (f->created) return static_cast<uint16_t>(std::fread(buffer, 1, count, f->file));
+    if (f->kept) {
+        const size_t size = f->kept->size();
+        const auto n = static_cast<uint16_t>(
+            f->position >= size ? 0 : std::min<size_t>(count, size - f->position));
+        std::memcpy(buffer, f->kept->data() + f->position, n);
+        f->position += n;
+        return n;
+    }
     // An opened file is read where its position is, without a seek of the host's file.
     return at_position(*f, count, [&](uint16_t done, off_t at) {
         return ::pread(f->fd, buffer + done, count - done, at);
@@ -339,6 +447,23 @@ std::optional<uint16_t> DosFiles::read(uint16_t handle, uint8_t* buffer, uint16_
 std::optional<uint16_t> DosFiles::write(uint16_t handle, const uint8_t* buffer, uint16_t count) {
     File* f = find(handle);
     if (!f) return std::nullopt;
+    if (f->kept) {
+        // The file is opened now, as open would have opened it; a file no longer the one that
+        // was opened takes nothing, as the one opened is gone.
+        if (f->read_only) return 0;
+        forget(f->path);
+        int fd = ::open(f->path.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) fd = ::open(f->path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st;
+        if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_dev != f->stamp.device ||
+                        st.st_ino != f->stamp.inode)) {
+            ::close(fd);
+            fd = -1;
+        }
+        if (fd < 0) return 0;
+        f->fd = fd;
+        f->kept.reset();
+    }
     if (!f->created) {
         return at_position(*f, count, [&](uint16_t done, off_t at) {
             return ::pwrite(f->fd, buffer + done, count - done, at);
@@ -365,7 +490,7 @@ bool DosFiles::seek(uint16_t handle, uint32_t offset) {
 bool DosFiles::close(uint16_t handle, std::filesystem::path* saved) {
     if (!find(handle)) return false;
     std::unique_ptr<File> f = std::move(files_[handle - FIRST_HANDLE]);
-    if (!f->created) return ::close(f->fd) == 0;
+    if (!f->created) return f->fd < 0 || ::close(f->fd) == 0;
     errno = 0;
     bool ok = std::fflush(f->file) == 0;
     if (!ok && !f->failed) f->error = errno;

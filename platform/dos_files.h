@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+struct stat;
+
 namespace platform {
 
 constexpr uint8_t ACCESS_READ = 0;
@@ -66,13 +68,37 @@ public:
 private:
     struct File;
     File* find(uint16_t handle);
+    std::optional<uint16_t> add(std::unique_ptr<File> file);
+    // A file's identity, size and times as the host gives them (times in nanoseconds): while
+    // none of them changes, nor do its bytes.
+    struct Stamp {
+        uint64_t device = 0, inode = 0;
+        int64_t size = 0, modified = 0, changed = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    static Stamp stamp_of(const struct ::stat& st);
     // The file open opens for the name (empty when there is none), and whether it is the
     // read-through folder's rather than the one the name stands for in the current directory.
     struct Found {
         std::string path;
         bool through = false;
+        Stamp stamp;
     };
     Found find_file(const char* name) const;
+    // The bytes of files opened before, kept while their stamp stays the same: opening one of
+    // them again reads nothing of the host's (the reader opens its two picture files at every
+    // page it draws). Only files of the computer's own disks, written long enough ago that any
+    // later write shows in the stamp, are kept.
+    struct Kept {
+        std::string path;
+        Stamp stamp;
+        std::shared_ptr<const std::vector<uint8_t>> bytes;
+    };
+    void keep(const std::string& path, int fd);
+    void forget(const std::string& path);
+    bool keeps_files_of(uint64_t device, int fd);
+    std::vector<Kept> kept_;
+    std::vector<std::pair<uint64_t, bool>> keeps_on_;  // device: whether its files are kept
     // Whether the complete file f may take its target's place; makes it ready to.
     static bool replace_target(File& f, bool written);
 

@@ -1,13 +1,18 @@
 // The DOS files of the current directory: reading, and the files the programs write, which take
 // an older file's place only when complete and never replace what they must not.
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/test_pc.h"
@@ -166,6 +171,67 @@ TEST(Files, EachOpenReadsTheFileAsItIsNow) {
     fs::remove(t.dir.path() / "f.dat");
     EXPECT_EQ(first_bytes(), std::vector<uint8_t>{});
     EXPECT_EQ(platform::DOS_FILE_NOT_FOUND, t.pc->open_file_error());
+}
+
+// A file opened again, unchanged since, is read from the bytes kept of it without the host's
+// file: the same bytes as the file's, where its handle stands, and a write through the handle
+// lands in the file. Any change on the disk shows at the next open, also one of the same size.
+// Each case runs on a file just written (not kept yet) and on one written a while ago (kept).
+TEST(Files, AFileOpenedAgainReadsAsTheFileDoesUntilItChanges) {
+    const auto host_files = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{});
+    };
+    for (const bool settled : {false, true}) {
+        SCOPED_TRACE(settled ? "written a while ago" : "just written");
+        TestPc t;
+        struct statfs folder {};
+        ASSERT_EQ(0, statfs(t.dir.path().c_str(), &folder));
+        const bool keeps =
+            settled && (folder.f_type == EXT4_SUPER_MAGIC || folder.f_type == TMPFS_MAGIC ||
+                        folder.f_type == XFS_SUPER_MAGIC || folder.f_type == BTRFS_SUPER_MAGIC);
+        const auto written = [&](const std::vector<uint8_t>& bytes) {
+            t.dir.write("f.dat", bytes);
+            if (settled) std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        };
+        // The bytes from position 1 on, through a handle opened with access; the handle stays
+        // open when asked for.
+        const auto bytes_from_1 = [&](uint8_t access, std::optional<uint16_t>* open = nullptr) {
+            const auto h = t.pc->open_file("f.dat", access);
+            if (!h) return std::vector<uint8_t>{};
+            std::vector<uint8_t> got(8);
+            t.pc->seek_file(*h, 1);
+            got.resize(*t.pc->read_file(*h, got.data(), 8));
+            if (open) *open = h;
+            else t.pc->close_file(*h);
+            return got;
+        };
+        written({1, 2, 3, 4});
+        EXPECT_EQ(bytes_from_1(platform::ACCESS_READ_WRITE), (std::vector<uint8_t>{2, 3, 4}));
+        const auto before = host_files();
+        std::optional<uint16_t> h;
+        EXPECT_EQ(bytes_from_1(platform::ACCESS_READ_WRITE, &h), (std::vector<uint8_t>{2, 3, 4}));
+        EXPECT_EQ(keeps ? before : before + 1, host_files());
+        const uint8_t ab[2] = {'a', 'b'};
+        EXPECT_EQ(2, *t.pc->write_file(*h, ab, 2));  // at 4, past the end: the file grows
+        EXPECT_TRUE(t.pc->close_file(*h));
+        EXPECT_EQ(t.dir.read("f.dat"), (std::vector<uint8_t>{1, 2, 3, 4, 'a', 'b'}));
+        EXPECT_EQ(bytes_from_1(platform::ACCESS_READ), (std::vector<uint8_t>{2, 3, 4, 'a', 'b'}));
+
+        written({5, 6, 7, 8});  // written over in place, the same size
+        EXPECT_EQ(bytes_from_1(platform::ACCESS_READ), (std::vector<uint8_t>{6, 7, 8}));
+        h.reset();
+        EXPECT_EQ(bytes_from_1(platform::ACCESS_READ, &h), (std::vector<uint8_t>{6, 7, 8}));
+        EXPECT_EQ(0, *t.pc->write_file(*h, ab, 2));  // opened to be read only
+        EXPECT_TRUE(t.pc->close_file(*h));
+        written({13, 14, 15, 16});  // in place again, over the bytes now kept
+        EXPECT_EQ(bytes_from_1(platform::ACCESS_READ), (std::vector<uint8_t>{14, 15, 16}));
+        t.dir.write("g.dat", {9, 10, 11, 12});
+        fs::rename(t.dir.path() / "g.dat", t.dir.path() / "f.dat");
+        EXPECT_EQ(bytes_from_1(platform::ACCESS_READ), (std::vector<uint8_t>{10, 11, 12}));
+        fs::remove(t.dir.path() / "f.dat");
+        EXPECT_EQ(bytes_from_1(platform::ACCESS_READ), std::vector<uint8_t>{});
+        EXPECT_EQ(platform::DOS_FILE_NOT_FOUND, t.pc->open_file_error());
+    }
 }
 
 // A file open cannot give says why, as DOS's error code.
