@@ -74,28 +74,30 @@ uint8_t colour_bits(uint64_t v, uint8_t c) {
     return static_cast<uint8_t>(((zero >> 7) * 0x0102040810204080ull) >> 56);
 }
 
-// The font as the reading takes it: each glyph's lines as bits (bit i: ink at column i) and its
-// first ink pixel, where its colour is taken. The glyphs have few first ink pixels between them,
-// on fewer lines; for each of those pixels, for any 8 bits, the glyphs whose line through it has
-// just those bits.
-struct FirstInk {
+// The font as the reading takes it: each glyph's lines as bits (bit i: ink at column i), and the
+// ink pixel it is looked for by, its key. A glyph stands in colour c where its ink is exactly the
+// cell's pixels of colour c, so c is then the colour at each of its ink pixels, the first among
+// them, and the line through its key has the glyph's bits in that colour. A few keys serve every
+// glyph, taken one at a time as the pixel most of the glyphs not yet served have ink at; for
+// each key, for any 8 bits, the glyphs whose line through it has just those bits.
+struct Pixel {
     int x = 0, y = 0;
 };
 struct Codes {  // a set of the codes 0..127
     uint64_t half[2] = {};
 };
-struct Column {
+struct Key {
     int x;
     Codes with_line[256];  // by the line's bits
 };
-struct FirstLine {
+struct KeyLine {
     int y;
-    std::vector<Column> columns;
+    std::vector<Key> keys;
 };
 struct Font {
     std::array<std::array<uint8_t, reader::GLYPH_HEIGHT>, 128> lines{};
-    std::array<FirstInk, 128> first{};
-    std::vector<FirstLine> first_lines;
+    std::array<Pixel, 128> key{};
+    std::vector<KeyLine> key_lines;
 };
 
 // The element of v whose member `key` is k, added at the end when there is none.
@@ -111,18 +113,36 @@ T& entry(std::vector<T>& v, int T::*key, int k) {
 const Font& font() {
     static const Font f = [] {
         Font f;
+        std::vector<int> unserved;
         for (int code = 0; code < 128; ++code) {
             if (!reader::glyph_shows(static_cast<uint8_t>(code))) continue;
-            for (int y = reader::GLYPH_HEIGHT - 1; y >= 0; --y)
-                for (int x = reader::GLYPH_WIDTH - 1; x >= 0; --x)
-                    if (reader::glyph_ink(code, x, y)) {
+            for (int y = 0; y < reader::GLYPH_HEIGHT; ++y)
+                for (int x = 0; x < reader::GLYPH_WIDTH; ++x)
+                    if (reader::glyph_ink(code, x, y))
                         f.lines[code][y] |= static_cast<uint8_t>(1u << x);
-                        f.first[code] = {x, y};
-                    }
-            const FirstInk first = f.first[code];
-            Column& column =
-                entry(entry(f.first_lines, &FirstLine::y, first.y).columns, &Column::x, first.x);
-            column.with_line[f.lines[code][first.y]].half[code / 64] |= uint64_t{1} << code % 64;
+            unserved.push_back(code);
+        }
+        while (!unserved.empty()) {
+            Pixel key;
+            long most = 0;
+            for (int y = 0; y < reader::GLYPH_HEIGHT; ++y)
+                for (int x = 0; x < reader::GLYPH_WIDTH; ++x) {
+                    const long inked =
+                        std::count_if(unserved.begin(), unserved.end(),
+                                      [&](int code) { return reader::glyph_ink(code, x, y); });
+                    if (inked > most) most = inked, key = {x, y};
+                }
+            Key& k = entry(entry(f.key_lines, &KeyLine::y, key.y).keys, &Key::x, key.x);
+            std::vector<int> rest;
+            for (int code : unserved) {
+                if (!reader::glyph_ink(code, key.x, key.y)) {
+                    rest.push_back(code);
+                    continue;
+                }
+                f.key[code] = key;
+                k.with_line[f.lines[code][key.y]].half[code / 64] |= uint64_t{1} << code % 64;
+            }
+            unserved = std::move(rest);
         }
         return f;
     }();
@@ -148,28 +168,27 @@ std::vector<Standing> standing_glyphs(const uint8_t* picture, const std::vector<
     const Font& f = font();
     // Plain pointers in the loops that run for every place: the sanitizers' builds call out for
     // each iterator and accessor.
-    const FirstLine *lines = f.first_lines.data(), *lines_end = lines + f.first_lines.size();
+    const KeyLine *lines = f.key_lines.data(), *lines_end = lines + f.key_lines.size();
     std::vector<Standing> standing;
     for (int y = 0; y + reader::GLYPH_HEIGHT <= H; ++y)
         for (int x = 0; x + reader::GLYPH_WIDTH <= W; ++x) {
             if (!wanted.data()[y * W + x]) continue;
             const uint8_t* cell = picture + y * W + x;
-            // The glyphs whose line through their first ink pixel matches the cell's: most
-            // places have none.
+            // The glyphs whose line through their key matches the cell's: most places have none.
             Codes maybe;
-            for (const FirstLine* l = lines; l != lines_end; ++l) {
+            for (const KeyLine* l = lines; l != lines_end; ++l) {
                 const uint64_t line = eight_pixels(cell + l->y * W);
-                const Column *c = l->columns.data(), *columns_end = c + l->columns.size();
-                for (; c != columns_end; ++c) {
-                    const auto colour = static_cast<uint8_t>(line >> 8 * c->x);
-                    const Codes& with = c->with_line[colour_bits(line, colour)];
+                const Key *k = l->keys.data(), *keys_end = k + l->keys.size();
+                for (; k != keys_end; ++k) {
+                    const auto colour = static_cast<uint8_t>(line >> 8 * k->x);
+                    const Codes& with = k->with_line[colour_bits(line, colour)];
                     maybe.half[0] |= with.half[0], maybe.half[1] |= with.half[1];
                 }
             }
             for (int h = 0; h < 2; ++h)
                 for (uint64_t m = maybe.half[h]; m; m &= m - 1) {
                     const int code = 64 * h + std::countr_zero(m);
-                    const uint8_t c = cell[f.first[code].y * W + f.first[code].x];
+                    const uint8_t c = cell[f.key[code].y * W + f.key[code].x];
                     bool stands = true;
                     for (int j = 0; j < reader::GLYPH_HEIGHT && stands; ++j)
                         stands = colour_bits(eight_pixels(cell + j * W), c) == f.lines[code][j];
