@@ -66,30 +66,45 @@ std::string in_folder(const std::filesystem::path& dir, const char* name) {
     return path += name;
 }
 
-Located locate(const std::filesystem::path& dir, const char* dos_name) {
+// The names of an open folder's entries as they are.
+std::vector<std::string> names_in(DIR* folder) {
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(folder)) names.emplace_back(entry->d_name);
+    return names;
+}
+
+// names_of_dir() gives the folder's names: asked for only where the exact name is not there.
+template <class Names>
+Located locate(const std::filesystem::path& dir, const char* dos_name, Names names_of_dir) {
     const std::string wanted = host_name(dos_name);
     Located at{in_folder(dir, wanted.c_str())};
     if (::stat(at.path.c_str(), &at.st) == 0) {
         at.regular = S_ISREG(at.st.st_mode);
         return at;
     }
-    // The folder's names as they are, without a path made of each.
-    DIR* folder = ::opendir(dir.c_str());
-    if (!folder) return at;
-    while (const dirent* entry = ::readdir(folder)) {
-        const char* have = entry->d_name;
-        if (std::strlen(have) == wanted.size() &&
-            std::equal(wanted.begin(), wanted.end(), have, [](char x, char y) {
+    for (const std::string& have : names_of_dir()) {
+        if (have.size() == wanted.size() &&
+            std::equal(wanted.begin(), wanted.end(), have.begin(), [](char x, char y) {
                 return std::tolower(static_cast<unsigned char>(x)) ==
                        std::tolower(static_cast<unsigned char>(y));
             })) {
-            at.path = in_folder(dir, have);
+            at.path = in_folder(dir, have.c_str());
             at.regular = ::stat(at.path.c_str(), &at.st) == 0 && S_ISREG(at.st.st_mode);
             break;
         }
     }
-    ::closedir(folder);
     return at;
+}
+
+Located locate(const std::filesystem::path& dir, const char* dos_name) {
+    std::vector<std::string> names;
+    return locate(dir, dos_name, [&]() -> const std::vector<std::string>& {
+        if (DIR* folder = ::opendir(dir.c_str())) {
+            names = names_in(folder);
+            ::closedir(folder);
+        }
+        return names;
+    });
 }
 
 std::filesystem::path dos_path(const std::filesystem::path& dir, const char* dos_name) {
@@ -223,6 +238,13 @@ constexpr int64_t SETTLED_NS = 50'000'000;
 // The most bytes of opened files kept in all, and of one file.
 constexpr size_t KEPT_BYTES = 16 << 20, KEPT_FILE_BYTES = 4 << 20;
 
+bool settled(const struct stat& st) {
+    timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const int64_t before = nanoseconds(now) - SETTLED_NS;
+    return nanoseconds(st.st_ctim) < before && nanoseconds(st.st_mtim) < before;
+}
+
 // count bytes of an opened file moved at its position by io(done, offset), a pread or pwrite of
 // the rest from the offset, until all are moved, the end is met or the host's call fails; the
 // position moves on by what was moved.
@@ -261,6 +283,7 @@ void DosFiles::close_all() {
     files_.clear();
     not_found_.clear();
     kept_.clear();
+    kept_names_.clear();
 }
 
 DosFiles::File* DosFiles::find(uint16_t handle) {
@@ -274,7 +297,8 @@ DosFiles::Found DosFiles::find_file(const char* name) const {
     std::string in_dir;  // what the name stands for in the current directory
     for (const std::filesystem::path* folder : {&dir_, &read_through_}) {
         if (folder->empty()) continue;
-        Located at = locate(*folder, name);
+        Located at = locate(*folder, name,
+                            [&]() -> const std::vector<std::string>& { return names_in(*folder); });
         if (folder == &dir_) in_dir = at.path;
         if (!at.regular) continue;
         // A file the directory holds but may not read is passed over for the read-through's.
@@ -355,11 +379,7 @@ void DosFiles::keep(const std::string& path, int fd) {
     if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode) ||
         static_cast<uint64_t>(before.st_size) > KEPT_FILE_BYTES)
         return;
-    timespec now;
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    const int64_t settled = nanoseconds(now) - SETTLED_NS;
-    if (nanoseconds(before.st_ctim) >= settled || nanoseconds(before.st_mtim) >= settled) return;
-    if (!keeps_files_of(before.st_dev, fd)) return;
+    if (!settled(before) || !keeps_files_of(before.st_dev, fd)) return;
     auto bytes = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(before.st_size));
     for (size_t done = 0; done < bytes->size();) {
         const ssize_t n =
@@ -380,7 +400,28 @@ void DosFiles::forget(const std::string& path) {
     std::erase_if(kept_, [&](const Kept& k) { return k.path == path; });
 }
 
-bool DosFiles::keeps_files_of(uint64_t device, int fd) {
+// A folder's names are kept as its bytes are: while its stamp, which any new, gone or renamed
+// entry changes, stays the same.
+const std::vector<std::string>& DosFiles::names_in(const std::filesystem::path& dir) const {
+    struct stat st;
+    const bool there = ::stat(dir.c_str(), &st) == 0;
+    for (const KeptNames& k : kept_names_)
+        if (there && k.path == dir.native() && k.stamp == stamp_of(st)) return k.names;
+    std::erase_if(kept_names_,
+                  [&](const KeptNames& k) { return k.path.empty() || k.path == dir.native(); });
+    KeptNames read{dir.native(), there ? stamp_of(st) : Stamp{}, {}};
+    if (DIR* folder = ::opendir(dir.c_str())) {
+        read.names = platform::names_in(folder);
+        struct stat after;
+        const bool keep = there && settled(st) && keeps_files_of(st.st_dev, ::dirfd(folder)) &&
+                          ::stat(dir.c_str(), &after) == 0 && stamp_of(after) == read.stamp;
+        ::closedir(folder);
+        if (!keep) read.path.clear();  // read for this look alone
+    }
+    return kept_names_.emplace_back(std::move(read)).names;
+}
+
+bool DosFiles::keeps_files_of(uint64_t device, int fd) const {
     for (const auto& [d, keeps] : keeps_on_)
         if (d == device) return keeps;
     bool keeps = false;

@@ -96,9 +96,17 @@ private:
     };
     void keep(const std::string& path, int fd);
     void forget(const std::string& path);
-    bool keeps_files_of(uint64_t device, int fd);
+    bool keeps_files_of(uint64_t device, int fd) const;
+    // The names of a folder's entries, for a DOS name in another case.
+    struct KeptNames {
+        std::string path;  // empty: read for one look, not kept
+        Stamp stamp;
+        std::vector<std::string> names;
+    };
+    const std::vector<std::string>& names_in(const std::filesystem::path& dir) const;
     std::vector<Kept> kept_;
-    std::vector<std::pair<uint64_t, bool>> keeps_on_;  // device: whether its files are kept
+    mutable std::vector<KeptNames> kept_names_;
+    mutable std::vector<std::pair<uint64_t, bool>> keeps_on_;  // device: whether its files are kept
     // Whether the complete file f may take its target's place; makes it ready to.
     static bool replace_target(File& f, bool written);
 

@@ -234,6 +234,39 @@ TEST(Files, AFileOpenedAgainReadsAsTheFileDoesUntilItChanges) {
     }
 }
 
+// A name in another case than its file's opens the file the folder holds of it now, also where
+// the folder's names were looked at a while after it last changed (and kept from then on): the
+// file renamed, replaced by one of a third case, or gone.
+TEST(Files, ANameInAnotherCaseOpensTheFolderAsItIsNow) {
+    TestPc t;
+    const auto first_byte = [&] {
+        const auto h = t.pc->open_file("MIXED.DAT", platform::ACCESS_READ);
+        uint8_t b = '-';
+        if (h) {
+            t.pc->read_file(*h, &b, 1);
+            t.pc->close_file(*h);
+        }
+        return static_cast<char>(b);
+    };
+    const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(60)); };
+    t.dir.write("Mixed.Dat", {'m'});
+    settle();
+    EXPECT_EQ('m', first_byte());
+    EXPECT_EQ('m', first_byte());
+    fs::rename(t.dir.path() / "Mixed.Dat", t.dir.path() / "mIXED.dAT");
+    EXPECT_EQ('m', first_byte());
+    settle();
+    EXPECT_EQ('m', first_byte());
+    fs::remove(t.dir.path() / "mIXED.dAT");
+    t.dir.write("MiXeD.dAt", {'n'});
+    EXPECT_EQ('n', first_byte());
+    settle();
+    EXPECT_EQ('n', first_byte());
+    fs::remove(t.dir.path() / "MiXeD.dAt");
+    EXPECT_EQ('-', first_byte());
+    EXPECT_EQ(platform::DOS_FILE_NOT_FOUND, t.pc->open_file_error());
+}
+
 // A file open cannot give says why, as DOS's error code.
 TEST(Files, AFailedOpenSaysWhy) {
     TestPc t;
