@@ -319,7 +319,7 @@ std::optional<uint16_t> DosFiles::open(const char* name, uint8_t access) {
         return std::nullopt;
     };
     if (!plain_dos_name(name) || access > 2) return fail(DOS_PATH_NOT_FOUND);
-    const Found found = find_file(name);
+    Found found = find_file(name);
     std::error_code ec;
     if (found.path.empty()) {
         if (std::find(not_found_.begin(), not_found_.end(), name) == not_found_.end())
@@ -340,7 +340,7 @@ std::optional<uint16_t> DosFiles::open(const char* name, uint8_t access) {
     });
     if (kept != kept_.end()) {
         file->kept = kept->bytes;
-        file->path = found.path;
+        file->path = std::move(found.path);
         file->stamp = found.stamp;
     } else {
         file->fd = ::open(found.path.c_str(), (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);

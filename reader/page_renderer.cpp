@@ -167,29 +167,24 @@ DrawRows draw_rows_of(CellPath path) {
     return draw_rows_plain;
 }
 
-// A straddling row, drawn whole beside the screen (its 16 lines are 10240 bytes one after
-// another) and copied in two parts: the part below the boundary while the window is the lower
-// one, the rest once the window has moved up. The window moves as cell after cell has moved it:
-// each cell puts the lower window back if the upper one is in place, then moves to the upper one
-// as often as its lines carry or wrap past the window.
+// A straddling row, drawn whole from where the lower window holds its start: the card's memory
+// holds the upper window's bytes right after the lower one's, so its 16 lines land as the two
+// windows would take them. The window moves as cell after cell has moved it: each cell puts the
+// lower window back if the upper one is in place, then moves to the upper one as often as its
+// lines carry or wrap past the window.
 UNTRACED void draw_straddling_row(display::Display& display, const Band& band, const uint8_t* codes,
                                   const uint8_t* colours, DrawRows draw_rows) {
-    alignas(64) uint8_t row[ROW_BYTES];
-    draw_rows(row, codes, colours, 1);
-    const uint32_t start = ROW_BYTES * band.first_row;
-    const uint32_t below = display::WINDOW_BYTES * (band.window + 1u) - start;
-    bool in_upper = false, drawn_above = false;
+    draw_rows(display.window() + ROW_BYTES * band.first_row % display::WINDOW_BYTES, codes, colours,
+              1);
+    bool in_upper = false;
     for (int c = 0; c < PAGE_COLUMNS; ++c) {
         if (in_upper) {
             display.place_window(band.window);
             in_upper = false;
         }
-        if (c == 0) std::memcpy(display.window() + start % display::WINDOW_BYTES, row, below);
         for (int m = 0; m < band.upper_moves[c]; ++m) {
             display.place_window(static_cast<uint16_t>(band.window + 1));
             in_upper = true;
-            if (!drawn_above) std::memcpy(display.window(), row + below, ROW_BYTES - below);
-            drawn_above = true;
         }
     }
 }
