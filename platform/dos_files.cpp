@@ -421,6 +421,36 @@ const std::vector<std::string>& DosFiles::names_in(const std::filesystem::path& 
     return kept_names_.emplace_back(std::move(read)).names;
 }
 
+// A handle that read kept bytes takes the host's file from now on, opened as open would have
+// opened it. A file no longer the one opened leaves it without one (its reads and writes move
+// nothing then), as the file it had is gone.
+void DosFiles::open_host_file(File& f) {
+    int fd = ::open(f.path.c_str(), (f.read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    if (fd < 0 && !f.read_only) fd = ::open(f.path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 &&
+        (::fstat(fd, &st) != 0 || st.st_dev != f.stamp.device || st.st_ino != f.stamp.inode)) {
+        ::close(fd);
+        fd = -1;
+    }
+    f.fd = fd;
+    f.kept.reset();
+}
+
+// What a handle writes shows to every handle of its file: the bytes kept of the file are
+// forgotten, and the handles reading them take the file itself.
+void DosFiles::written_to(const File& f) {
+    struct stat st;
+    if (f.fd < 0 || ::fstat(f.fd, &st) != 0) return;
+    const auto same_file = [&](const Stamp& s) {
+        return s.device == static_cast<uint64_t>(st.st_dev) &&
+               s.inode == static_cast<uint64_t>(st.st_ino);
+    };
+    std::erase_if(kept_, [&](const Kept& k) { return same_file(k.stamp); });
+    for (auto& other : files_)
+        if (other && other->kept && same_file(other->stamp)) open_host_file(*other);
+}
+
 bool DosFiles::keeps_files_of(uint64_t device, int fd) const {
     for (const auto& [d, keeps] : keeps_on_)
         if (d == device) return keeps;
@@ -488,24 +518,9 @@ std::optional<uint16_t> DosFiles::read(uint16_t handle, uint8_t* buffer, uint16_
 std::optional<uint16_t> DosFiles::write(uint16_t handle, const uint8_t* buffer, uint16_t count) {
     File* f = find(handle);
     if (!f) return std::nullopt;
-    if (f->kept) {
-        // The file is opened now, as open would have opened it; a file no longer the one that
-        // was opened takes nothing, as the one opened is gone.
-        if (f->read_only) return 0;
-        forget(f->path);
-        int fd = ::open(f->path.c_str(), O_RDWR | O_CLOEXEC);
-        if (fd < 0) fd = ::open(f->path.c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat st;
-        if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_dev != f->stamp.device ||
-                        st.st_ino != f->stamp.inode)) {
-            ::close(fd);
-            fd = -1;
-        }
-        if (fd < 0) return 0;
-        f->fd = fd;
-        f->kept.reset();
-    }
     if (!f->created) {
+        if (f->kept) open_host_file(*f);
+        written_to(*f);
         return at_position(*f, count, [&](uint16_t done, off_t at) {
             return ::pwrite(f->fd, buffer + done, count - done, at);
         });

@@ -96,6 +96,8 @@ private:
     };
     void keep(const std::string& path, int fd);
     void forget(const std::string& path);
+    void open_host_file(File& f);
+    void written_to(const File& f);
     bool keeps_files_of(uint64_t device, int fd) const;
     // The names of a folder's entries, for a DOS name in another case.
     struct KeptNames {

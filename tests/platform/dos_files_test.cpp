@@ -175,7 +175,7 @@ TEST(Files, EachOpenReadsTheFileAsItIsNow) {
 
 // A file opened again, unchanged since, is read from the bytes kept of it without the host's
 // file: the same bytes as the file's, where its handle stands, and a write through the handle
-// lands in the file. Any change on the disk shows at the next open, also one of the same size.
+// lands in the file, where every handle of it reads it. Any change on the disk shows at the next open, also one of the same size.
 // Each case runs on a file just written (not kept yet) and on one written a while ago (kept).
 TEST(Files, AFileOpenedAgainReadsAsTheFileDoesUntilItChanges) {
     const auto host_files = [] {
@@ -225,6 +225,18 @@ TEST(Files, AFileOpenedAgainReadsAsTheFileDoesUntilItChanges) {
         EXPECT_TRUE(t.pc->close_file(*h));
         written({13, 14, 15, 16});  // in place again, over the bytes now kept
         EXPECT_EQ(bytes_from_1(platform::ACCESS_READ), (std::vector<uint8_t>{14, 15, 16}));
+        // Two handles of the file: what one writes, the other reads.
+        std::optional<uint16_t> reading, writing;
+        bytes_from_1(platform::ACCESS_READ, &reading);
+        bytes_from_1(platform::ACCESS_READ_WRITE, &writing);
+        t.pc->seek_file(*writing, 1);
+        EXPECT_EQ(1, *t.pc->write_file(*writing, ab, 1));
+        t.pc->seek_file(*reading, 0);
+        std::vector<uint8_t> got(8);
+        got.resize(*t.pc->read_file(*reading, got.data(), 8));
+        EXPECT_EQ(got, (std::vector<uint8_t>{13, 'a', 15, 16}));
+        EXPECT_TRUE(t.pc->close_file(*reading));
+        EXPECT_TRUE(t.pc->close_file(*writing));
         t.dir.write("g.dat", {9, 10, 11, 12});
         fs::rename(t.dir.path() / "g.dat", t.dir.path() / "f.dat");
         EXPECT_EQ(bytes_from_1(platform::ACCESS_READ), (std::vector<uint8_t>{10, 11, 12}));
