@@ -282,8 +282,6 @@ void DosFiles::close_all() {
     }
     files_.clear();
     not_found_.clear();
-    kept_.clear();
-    kept_names_.clear();
 }
 
 DosFiles::File* DosFiles::find(uint16_t handle) {

@@ -52,7 +52,7 @@ public:
     // next save in the folder, of any name. When a made file has taken its place, saved (if given) is its path.
     bool close(uint16_t handle, std::filesystem::path* saved = nullptr);
     // Every handle let go as at the end of the run: a file being made is not put in place. The
-    // names not found are forgotten.
+    // names not found are forgotten; what is kept of files stays, as every open checks it.
     void close_all();
 
     const std::filesystem::path& directory() const { return dir_; }
