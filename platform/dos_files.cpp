@@ -238,6 +238,14 @@ constexpr int64_t SETTLED_NS = 50'000'000;
 // The most bytes of opened files kept in all, and of one file.
 constexpr size_t KEPT_BYTES = 16 << 20, KEPT_FILE_BYTES = 4 << 20;
 
+// The host's file opened as a DOS open asks: to be read, or read and written where it may be
+// (one that may not be written, a read-only install, is opened to be read); -1 where it cannot.
+int open_host(const std::string& path, bool read_only) {
+    int fd = ::open(path.c_str(), (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    if (fd < 0 && !read_only) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    return fd;
+}
+
 bool settled(const struct stat& st) {
     timespec now;
     ::clock_gettime(CLOCK_REALTIME, &now);
@@ -328,8 +336,7 @@ std::optional<uint16_t> DosFiles::open(const char* name, uint8_t access) {
             (!read_through_.empty() && std::filesystem::exists(dos_path(read_through_, name), ec));
         return fail(there ? DOS_ACCESS_DENIED : DOS_FILE_NOT_FOUND);
     }
-    // A file of the read-through folder is only read; one that may not be written (a read-only
-    // install) is opened to be read.
+    // A file of the read-through folder is only read.
     const bool read_only = access == ACCESS_READ || found.through;
     auto file = std::make_unique<File>();
     file->read_only = read_only;
@@ -341,8 +348,7 @@ std::optional<uint16_t> DosFiles::open(const char* name, uint8_t access) {
         file->path = std::move(found.path);
         file->stamp = found.stamp;
     } else {
-        file->fd = ::open(found.path.c_str(), (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-        if (file->fd < 0 && !read_only) file->fd = ::open(found.path.c_str(), O_RDONLY | O_CLOEXEC);
+        file->fd = open_host(found.path, read_only);
         if (file->fd < 0) return fail(DOS_ACCESS_DENIED);
         keep(found.path, file->fd);
     }
@@ -387,15 +393,11 @@ void DosFiles::keep(const std::string& path, int fd) {
         done += static_cast<size_t>(n);
     }
     if (::fstat(fd, &after) != 0 || stamp_of(after) != stamp_of(before)) return;
-    forget(path);
+    std::erase_if(kept_, [&](const Kept& k) { return k.path == path; });
     kept_.push_back({path, stamp_of(before), std::move(bytes)});
     size_t total = 0;
     for (const Kept& k : kept_) total += k.bytes->size();
     for (auto k = kept_.begin(); total > KEPT_BYTES; k = kept_.erase(k)) total -= k->bytes->size();
-}
-
-void DosFiles::forget(const std::string& path) {
-    std::erase_if(kept_, [&](const Kept& k) { return k.path == path; });
 }
 
 // A folder's names are kept as its bytes are: while its stamp, which any new, gone or renamed
@@ -423,8 +425,7 @@ const std::vector<std::string>& DosFiles::names_in(const std::filesystem::path& 
 // opened it. A file no longer the one opened leaves it without one (its reads and writes move
 // nothing then), as the file it had is gone.
 void DosFiles::open_host_file(File& f) {
-    int fd = ::open(f.path.c_str(), (f.read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-    if (fd < 0 && !f.read_only) fd = ::open(f.path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open_host(f.path, f.read_only);
     struct stat st;
     if (fd >= 0 &&
         (::fstat(fd, &st) != 0 || st.st_dev != f.stamp.device || st.st_ino != f.stamp.inode)) {

@@ -95,7 +95,6 @@ private:
         std::shared_ptr<const std::vector<uint8_t>> bytes;
     };
     void keep(const std::string& path, int fd);
-    void forget(const std::string& path);
     void open_host_file(File& f);
     void written_to(const File& f);
     bool keeps_files_of(uint64_t device, int fd) const;

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <span>
 
 #include "reader/article.h"
 #include "reader/article_directory.h"
@@ -158,7 +159,7 @@ struct Standing {
 
 // Every glyph that stands, in any colour, with its cell inside one of the spans; in the order
 // of lines, then of columns, then of codes.
-std::vector<Standing> standing_glyphs(const uint8_t* picture, const std::vector<Span>& spans) {
+std::vector<Standing> standing_glyphs(const uint8_t* picture, std::span<const Span> spans) {
     std::vector<uint8_t> wanted(W * H);  // the cells' top left corners to look at
     for (const Span& s : spans) {
         const int across = s.x1 + 2 - reader::GLYPH_WIDTH - s.x0;
@@ -244,13 +245,12 @@ std::string item_text(const std::vector<Standing>& standing, const Span& span, i
 
 std::string menu_item_text(const uint8_t* picture, int item) {
     const Span span = item_spans(picture)[item];
-    return item_text(standing_glyphs(picture, {span}), span, item);
+    return item_text(standing_glyphs(picture, {&span, 1}), span, item);
 }
 
 std::array<std::string, shell::MENU_ITEMS> menu_titles(const uint8_t* picture) {
     const std::array<Span, shell::MENU_ITEMS> spans = item_spans(picture);
-    const std::vector<Standing> standing =
-        standing_glyphs(picture, std::vector<Span>(spans.begin(), spans.end()));
+    const std::vector<Standing> standing = standing_glyphs(picture, spans);
     std::array<std::string, shell::MENU_ITEMS> titles;
     for (int i = 0; i < shell::MENU_ITEMS; ++i) {
         titles[i] = item_text(standing, spans[i], i);
